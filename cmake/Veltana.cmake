@@ -1,0 +1,28 @@
+# veltana_module(<name> [DEPS <module>...] [LIBS <target>...])
+# Builds src/<name>/*.cpp (and any .qrc there) into the static library veltana_<name>.
+function(veltana_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(veltana_${name} STATIC ${srcs})
+  target_include_directories(veltana_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(veltana_${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+  foreach(d IN LISTS ARG_DEPS)
+    target_link_libraries(veltana_${name} PUBLIC veltana_${d})
+  endforeach()
+  if(ARG_LIBS)
+    target_link_libraries(veltana_${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# veltana_test(<name> SOURCES <file>... LIBS <target>...)
+# One Qt Test executable, registered with CTest, run offscreen.
+function(veltana_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test veltana_testsupport ${ARG_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=Europe/Berlin"
+    TIMEOUT 600)
+endfunction()
