@@ -1,7 +1,58 @@
+#include "app/SingleInstance.h"
+#include "app/TVKProg.h"
+#include "app/TfrmMain.h"
+#include "app/WaitWindow.h"
+#include "util/Dates.h"
+
 #include <QApplication>
+#include <QIcon>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setOrganizationName(QStringLiteral("Tarvik Software"));
+    QApplication::setApplicationName(QStringLiteral("TVK Veltana"));
+
+    TVKProg &prog = Prog();
+    prog.init();
+    prog.quitProgram = [] {};
+    if (prog.HandleUpdateMode(QApplication::arguments())) {
+        prog.removeTempFolder();
+        return 0;
+    }
+
+    SingleInstance instance(QStringLiteral("tvk-veltana"));
+    if (instance.notifyRunning()) {
+        prog.removeTempFolder();
+        return 0;
+    }
+    instance.listen();
+
+    QApplication::setApplicationDisplayName(prog.ProgramTitle);
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("accessories-text-editor")));
+    SetRememberedEntryDate(QDate::currentDate());
+
+    auto *splash = new TVKSplashFRM(prog.ProgramTitle);
+    splash->show();
+    QApplication::processEvents();
+
+    int result = 0;
+    {
+        TfrmMain mainWindow;
+        QObject::connect(&instance, &SingleInstance::activationRequested, &mainWindow, [&mainWindow] {
+            mainWindow.showNormal();
+            mainWindow.raise();
+            mainWindow.activateWindow();
+        });
+        splash->close();
+        delete splash;
+        if (mainWindow.startUp()) {
+            mainWindow.show();
+            result = QApplication::exec();
+        }
+    }
+    prog.HideWait();
+    prog.removeTempFolder();
+    return result;
 }
