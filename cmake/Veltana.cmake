@@ -2,9 +2,16 @@
 # Builds src/<name>/*.cpp (and any .qrc there) into the static library veltana_<name>.
 function(veltana_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE qrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(veltana_${name} STATIC ${srcs})
+  # Resources are linked as plain objects into every program that uses the module: inside a static
+  # library nothing references them and the linker would drop their registration.
+  if(qrcs)
+    add_library(veltana_${name}_res OBJECT ${qrcs})
+    target_link_libraries(veltana_${name}_res PRIVATE Qt6::Core)
+    target_sources(veltana_${name} INTERFACE $<TARGET_OBJECTS:veltana_${name}_res>)
+  endif()
   target_include_directories(veltana_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(veltana_${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
   foreach(d IN LISTS ARG_DEPS)

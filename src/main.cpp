@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     instance.listen();
 
     QApplication::setApplicationDisplayName(prog.ProgramTitle);
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("accessories-text-editor")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/veltana.svg")));
     SetRememberedEntryDate(QDate::currentDate());
 
     auto *splash = new TVKSplashFRM(prog.ProgramTitle);

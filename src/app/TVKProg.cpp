@@ -9,6 +9,7 @@
 #include "util/PasswordHash.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QScreen>
@@ -266,29 +267,65 @@ void TVKProg::SaveWindowPlacement(QWidget *window, const QString &key)
     s->setValue(key + QLatin1Char('/') + window->objectName(), window->saveGeometry());
 }
 
+namespace {
+// Pulls a rectangle back onto a screen of the given size: left/top beyond the screen go to 0,
+// a width wider than the screen starts at 0,0 and takes the screen's width.
+QRect pulledOnScreen(QRect g, const QSize &screen)
+{
+    if (g.left() < 0 || g.left() > screen.width())
+        g.moveLeft(0);
+    if (g.top() < 0 || g.top() > screen.height())
+        g.moveTop(0);
+    if (g.width() < 0 || g.width() > screen.width()) {
+        g.moveTopLeft(QPoint(0, 0));
+        g.setWidth(screen.width());
+    }
+    return g;
+}
+
+// Qt's geometry bytes hold a magic number, a version, the frame and normal rectangles, screen data
+// and (from version 3) the window geometry; correct the rectangles before Qt applies them, as Qt's own
+// fitting would keep a window at the screen's bottom edge.
+QByteArray correctedGeometry(const QByteArray &geometry, const QSize &screen)
+{
+    QDataStream in(geometry);
+    in.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0, minor = 0;
+    QRect frame, normal, plain;
+    qint32 screenNumber = 0, screenWidth = 0;
+    quint8 maximized = 0, fullScreen = 0;
+    in >> magic >> major >> minor >> frame >> normal >> screenNumber >> maximized >> fullScreen;
+    if (major >= 2)
+        in >> screenWidth;
+    if (major >= 3)
+        in >> plain;
+    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB)
+        return geometry;
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << magic << major << minor << pulledOnScreen(frame, screen) << pulledOnScreen(normal, screen)
+        << screenNumber << maximized << fullScreen;
+    if (major >= 2)
+        out << screenWidth;
+    if (major >= 3)
+        out << pulledOnScreen(plain, screen);
+    return bytes;
+}
+} // namespace
+
 void TVKProg::RestoreWindowPlacement(QWidget *window, const QString &key)
 {
     if (Portable || !window)
         return;
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);
     auto s = ProgramSettings::open();
     const QByteArray geometry = s->value(key + QLatin1Char('/') + window->objectName()).toByteArray();
     if (!geometry.isEmpty())
-        window->restoreGeometry(geometry);
-
-    // A placement saved on a larger or another screen is pulled back onto this one.
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    QRect g = window->geometry();
-    if (g.left() < 0 || g.left() > area.width())
-        g.moveLeft(0);
-    if (g.top() < 0 || g.top() > area.height())
-        g.moveTop(0);
-    if (g.width() < 0 || g.width() > area.width()) {
-        g.moveTopLeft(QPoint(0, 0));
-        g.setWidth(area.width());
-    }
+        window->restoreGeometry(correctedGeometry(geometry, area));
+    const QRect g = pulledOnScreen(window->geometry(), area);
     if (g != window->geometry())
         window->setGeometry(g);
 }
