@@ -5,6 +5,10 @@
 #include "util/Money.h"
 #include "util/PasswordHash.h"
 #include "util/Texts.h"
+#include "util/ZipArchive.h"
+
+#include <sys/stat.h>
+#include <zip.h>
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +39,10 @@ private Q_SLOTS:
     void listFiles();
     void copyFile();
     void passwordHash();
+    void zipRoundTrip();
+    void zipHostile_data();
+    void zipHostile();
+    void zipByteCap();
 };
 
 void TestUtil::fieldOf_data()
@@ -328,6 +336,81 @@ void TestUtil::passwordHash()
     QVERIFY(!PasswordHash::verify("", ""));
     QVERIFY(!PasswordHash::verify("geheim", "geheim"));
     QCOMPARE(PasswordHash::hash(""), QString());
+}
+
+namespace {
+// Builds an archive by hand so that names and attributes can be anything an attacker likes.
+QString rawZip(const QString &path, const QList<QPair<QByteArray, QByteArray>> &entries, bool symlink = false)
+{
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (const auto &e : entries) {
+        // the entries outlive zip_close, which is when libzip reads the buffers
+        zip_source_t *src = zip_source_buffer(z, e.second.constData(), zip_uint64_t(e.second.size()), 0);
+        const zip_int64_t idx = zip_file_add(z, e.first.constData(), src, 0);
+        if (symlink)
+            zip_file_set_external_attributes(z, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
+    }
+    zip_close(z);
+    return path;
+}
+} // namespace
+
+void TestUtil::zipRoundTrip()
+{
+    TestFolder t;
+    t.write("src/Musterpraxis/praxis.db", QByteArray(5000, 'd'));
+    t.write("src/Musterpraxis/Formulare/Rechnung.fr3", "<report/>");
+    QStringList files;
+    ListFiles(t.file("src"), "*.*", files, true);
+    const auto made = ZipArchive::create(t.file("a.zip"), t.file("src"), files, "VPraxis 1");
+    QVERIFY2(made.ok, qPrintable(made.error));
+    QCOMPARE(ZipArchive::comment(t.file("a.zip")), QString("VPraxis 1"));
+    QDir().mkpath(t.file("out"));
+    const auto got = ZipArchive::extract(t.file("a.zip"), t.file("out"));
+    QVERIFY2(got.ok, qPrintable(got.error));
+    QCOMPARE(QFileInfo(t.file("out/Musterpraxis/praxis.db")).size(), qint64(5000));
+    QVERIFY(QFileInfo::exists(t.file("out/Musterpraxis/Formulare/Rechnung.fr3")));
+    QVERIFY(!ZipArchive::extract(t.file("src/Musterpraxis/praxis.db"), t.file("out")).ok);
+}
+
+void TestUtil::zipHostile_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("symlink");
+    QTest::newRow("parent") << QByteArray("../evil.txt") << false;
+    QTest::newRow("inner parent") << QByteArray("a/../../evil.txt") << false;
+    QTest::newRow("absolute") << QByteArray("/tmp/evil.txt") << false;
+    QTest::newRow("backslash") << QByteArray("..\\evil.txt") << false;
+    QTest::newRow("drive") << QByteArray("C:evil.txt") << false;
+    QTest::newRow("link") << QByteArray("link") << true;
+}
+
+void TestUtil::zipHostile()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, symlink);
+    TestFolder t;
+    QDir().mkpath(t.file("target/inner"));
+    rawZip(t.file("bad.zip"), {{"ok.txt", "fine"}, {name, "/etc/passwd"}}, symlink);
+    const auto r = ZipArchive::extract(t.file("bad.zip"), t.file("target/inner"));
+    QVERIFY(!r.ok);
+    QVERIFY(!r.error.isEmpty());
+    // nothing at all was written, not even the harmless entry
+    QVERIFY(FolderIsEmpty(t.path() + "/target"));
+    QVERIFY(!QFileInfo::exists(t.file("target/evil.txt")));
+}
+
+void TestUtil::zipByteCap()
+{
+    TestFolder t;
+    QDir().mkpath(t.file("out"));
+    rawZip(t.file("big.zip"), {{"a.bin", QByteArray(100000, 'x')}});
+    const auto r = ZipArchive::extract(t.file("big.zip"), t.file("out"), 50000);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.error, QString("Das Archiv ist zu groß."));
+    rawZip(t.file("dup.zip"), {{"a.txt", "1"}, {"A.TXT", "2"}});
+    QVERIFY(!ZipArchive::extract(t.file("dup.zip"), t.file("out")).ok);
 }
 
 QTEST_GUILESS_MAIN(TestUtil)

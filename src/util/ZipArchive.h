@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// ZIP archives through libzip. Archives from outside are hostile: extraction accepts only entry
+// names that stay inside the target folder and stops at a byte cap.
+namespace ZipArchive {
+
+struct Result {
+    bool ok = false;
+    QString error;       // German, for the user
+    QStringList files;   // entries written (extract) or added (create)
+};
+
+// Progress: bytes done, bytes in all; return false to cancel.
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+// Relative, non-empty, without "..", "\", ":" or a leading "/".
+bool isSafeEntryName(const QString &name);
+
+// Extracts every entry (directories included) below targetFolder, which must exist.
+// Rejects the whole archive before writing when any entry is unsafe, a link or a duplicate.
+Result extract(const QString &zipFile, const QString &targetFolder, qint64 maxBytes = qint64(8) << 30,
+               const Progress &progress = {});
+Result extractData(const QByteArray &zipData, const QString &targetFolder, qint64 maxBytes = qint64(8) << 30);
+
+QStringList entryNames(const QString &zipFile);
+// The archive comment; empty when there is none or the file is no archive.
+QString comment(const QString &zipFile);
+
+// Writes a new archive (replacing zipFile) with the given files, named relative to baseFolder.
+Result create(const QString &zipFile, const QString &baseFolder, const QStringList &relativeFiles,
+              const QString &archiveComment = QString(), int level = 9, const Progress &progress = {});
+
+} // namespace ZipArchive
