@@ -181,16 +181,20 @@ private:
     void buildOrder();
     QString selectList() const;
     QString whereFilter(const QString &extra) const;
-    QString keyCondition(const Row &anchor, bool after, QVariantMap &params) const;
+    QString orderBy(bool reversed) const;
+    QStringList afterArms(const Row *anchor, bool reversed, QVariantMap &params) const;
+    QVector<Row> fetchRows(const Row *anchor, bool reversed, qint64 offset, int limit);
     void bindAll(class DbQuery &q, const QVariantMap &params) const;
     qint64 positionOf(const Row &row);
-    Row readRow(class DbQuery &q) const;
-    bool readCurrentFromDb(qint64 id, Row &out);
-    void checkValue(int i, const QVariant &v) const;
+    Row readRow(const class DbQuery &q) const;
+    bool readRowById(qint64 id, bool underFilter, Row &out);
+    QVariant normalize(int i, const QVariant &v) const;
+    void relocate(qint64 id, qint64 fallbackPos);
     void doPost();
     void doRemove();
     void doEdit();
     void setState(State s);
+    void evict();
 
     DbConnection &m_db;
     QString m_table;
@@ -211,6 +215,7 @@ private:
     QMap<qint64, Row> m_cache; // position -> row
     int m_window = 60;
     int m_cacheLimit = 600;
+    Row m_current;  // the current row as read
     Row m_buffer;   // edit buffer
     Row m_original; // the row as read by edit()
     bool m_modified = false;
