@@ -54,6 +54,13 @@ public:
     bool ReadOnly = false;
     QString PatientIndexName;
     bool AutoBackup = true;
+    // Remembered edges of the invoice editor window; FRR 0 means none remembered.
+    int FRT = 10;
+    int FRL = 10;
+    int FRB = 0;
+    int FRR = 0;
+    // Default of the birthday notice until the practice's own setting replaces it.
+    bool BirthdayNotice = true;
     ProgramFormat Format;
 
     QString ProgramFolder() const { return m_programFolder; }

@@ -299,7 +299,7 @@ void TestEnvironment::placementNotKeptWhenPortable()
     other.setGeometry(10, 20, 200, 100);
     Prog().RestoreWindowPlacement(&other, "Ansicht");
     QCOMPARE(other.geometry(), QRect(10, 20, 200, 100));
-    QVERIFY(!QFileInfo::exists(m_home->file("config/Tarvik Software/TVK Veltana.conf")));
+    QVERIFY(!QFileInfo::exists(m_home->file("config/Tarvik Software/TVK Veltana.ini")));
 }
 
 void TestEnvironment::desktopShortcut()
