@@ -1,0 +1,39 @@
+#pragma once
+
+#include "printing/PreparedReport.h"
+
+#include <QString>
+#include <functional>
+
+class QPrinter;
+
+struct PdfOptions {
+    QString title;
+    QString subject;
+    QString author;
+    QString creator;
+    int resolution = 1200;
+};
+
+struct PrintOptions {
+    int copies = 1;
+    bool collate = false;
+    bool showDialog = true;
+};
+
+// Output of prepared pages to PDF files and printers.
+namespace ReportOutput {
+
+// Writes the pages to a PDF file with its document information; fonts are embedded.
+// False when the file cannot be written.
+bool writePdf(const PreparedReport &report, const QString &path, const PdfOptions &options);
+
+// Asks for the printer and its settings; false when the user cancels. Tests replace it.
+using PrinterDialog = std::function<bool(QPrinter &printer)>;
+void setPrinterDialog(PrinterDialog dialog);
+
+// Prints onto the printer (a CUPS queue, or a file when the printer has an output file name).
+// Uncollated copies print each page that many times in a row. False when cancelled or failed.
+bool print(const PreparedReport &report, QPrinter &printer, const PrintOptions &options);
+
+} // namespace ReportOutput
