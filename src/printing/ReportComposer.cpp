@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
+#include <numeric>
 #include <variant>
 
 // A master data band with the group bands around it.
@@ -155,12 +157,7 @@ PreparedBand ReportComposer::instantiate(const ReportBand &band, ReportDataset *
     out.name = band.name;
     out.boxes.reserve(band.objects.size());
 
-    struct Growth {
-        double bottom;  // template bottom of the growing object
-        double delta;
-        double left, right;
-    };
-    QList<Growth> growths;
+    bool grew = false;
     double height = band.height;
 
     for (const ReportObject &o : band.objects) {
@@ -185,7 +182,7 @@ PreparedBand ReportComposer::instantiate(const ReportBand &band, ReportDataset *
             if (o.canGrow) {
                 const double need = ReportText::height(o.style, box.text, o.width);
                 if (need > o.height) {
-                    growths.append({o.y + o.height, need - o.height, o.x, o.x + o.width});
+                    grew = true;
                     box.rect.setHeight(need);
                 }
             }
@@ -207,24 +204,44 @@ PreparedBand ReportComposer::instantiate(const ReportBand &band, ReportDataset *
         out.boxes.append(box);
     }
 
-    if (!growths.isEmpty()) {
-        // Objects below a growing text move down by its growth.
-        for (int i = 0; i < out.boxes.size(); ++i) {
-            PreparedBox &box = out.boxes[i];
+    if (grew) {
+        // Objects below a growing text move down by its growth, and by the moves of what lies
+        // above it: walk the objects from the top.
+        QList<int> order(band.objects.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&band](int a, int b) { return band.objects.at(a).y < band.objects.at(b).y; });
+        QList<double> shifts(band.objects.size(), 0.0);
+        for (int i : order) {
             const ReportObject &o = band.objects.at(i);
             double shift = 0;
-            for (const Growth &g : growths)
-                if (o.y >= g.bottom - 0.01)
-                    shift = qMax(shift, g.delta);
-            box.rect.translate(0, shift);
+            for (int j : order) {
+                if (j == i)
+                    break;
+                const ReportObject &above = band.objects.at(j);
+                const double grown = out.boxes.at(j).rect.height() - above.height;
+                // Only what stands below it in the same columns is pushed (not marks in the margin).
+                const bool overlaps = o.x < above.x + above.width && above.x < o.x + qAbs(o.width)
+                    && (grown > 0 || shifts.at(j) > 0);
+                if (overlaps && o.y >= above.y + above.height - 0.01)
+                    shift = qMax(shift, shifts.at(j) + qMax(0.0, grown));
+            }
+            shifts[i] = shift;
+            out.boxes[i].rect.translate(0, shift);
         }
-        for (const PreparedBox &box : out.boxes)
-            height = qMax(height, box.rect.bottom());
+        // The band grows by what grew or moved; objects hanging below the band do not stretch it.
+        for (int i = 0; i < out.boxes.size(); ++i) {
+            const ReportObject &o = band.objects.at(i);
+            const bool moved = shifts.at(i) > 0 || out.boxes.at(i).rect.height() > o.height;
+            if (moved && o.y + qMax(0.0, o.height) <= band.height + 0.01)
+                height = qMax(height, out.boxes.at(i).rect.bottom());
+        }
         // Frames and rules that filled the band keep filling it.
         for (int i = 0; i < out.boxes.size(); ++i) {
             const ReportObject &o = band.objects.at(i);
             PreparedBox &box = out.boxes[i];
-            if (!o.canGrow && o.kind != ObjectKind::Picture && qAbs(o.y + o.height - band.height) < 0.01)
+            if (!o.canGrow && o.kind != ObjectKind::Picture && o.kind != ObjectKind::Line
+                && qAbs(o.y + o.height - band.height) < 0.01)
                 box.rect.setBottom(height);
         }
     }
