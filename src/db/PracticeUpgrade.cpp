@@ -40,6 +40,14 @@ void checkIntegrity(DbConnection &db)
                       QStringLiteral("Die Datenbank ist beschädigt:\n") + findings.mid(0, 10).join(QLatin1Char('\n')));
 }
 
+// Stamps the current user version; a later one (from a newer program) is never lowered.
+void stampVersion(DbConnection &db, const QString &name)
+{
+    const DbConnection::UserVersion v = db.userVersion(name);
+    if (v.major < Schema::VersionMajor || (v.major == Schema::VersionMajor && v.minor < Schema::VersionMinor))
+        db.setUserVersion(name, Schema::VersionMajor, Schema::VersionMinor);
+}
+
 void upgradeTable(DbConnection &db, const QString &name)
 {
     const TableDef target = Schema::table(name);
@@ -47,7 +55,10 @@ void upgradeTable(DbConnection &db, const QString &name)
     db.addMissingFields(target);
     if (db.tableDescription(name).isEmpty())
         db.setTableDescription(name, target.description);
-    db.setUserVersion(name, Schema::VersionMajor, Schema::VersionMinor);
+    // `patienten` carries the marker that the schema is current: it is stamped only when the
+    // whole pass has succeeded, so a pass that fails half-way runs again at the next opening.
+    if (name != Patienten)
+        stampVersion(db, name);
     db.dropIndexes(name);
     db.createIndexes(name, target.indexes);
     tx.commit();
@@ -55,9 +66,12 @@ void upgradeTable(DbConnection &db, const QString &name)
 
 void recreateMissingTables(DbConnection &db)
 {
-    // The same empty tables a new practice gets: `patienten` current, `dokumente` at 1.0.
-    if (!db.tableExists(Patienten))
-        db.createTable(Schema::patienten());
+    // The same empty tables a new practice gets (`dokumente` at 1.0); `patienten` is stamped
+    // current at the end of the pass.
+    if (!db.tableExists(Patienten)) {
+        TableDef t = Schema::patienten();
+        db.createTable(t.version(1, 0));
+    }
     if (!db.tableExists(Dokumente)) {
         TableDef t = Schema::dokumente();
         db.createTable(t.version(1, 0));
@@ -128,6 +142,7 @@ void UpgradePractice(const QString &practiceFolder, const QString &password, Upg
             upgradeTable(db, name);
     recreateMissingTables(db);
     deriveServicePositions(db);
+    stampVersion(db, Patienten);
     db.close();
 }
 
