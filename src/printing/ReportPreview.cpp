@@ -242,14 +242,14 @@ void ReportPreview::scrollContentsBy(int, int)
 
 void ReportPreview::mousePressEvent(QMouseEvent *event)
 {
+    event->accept();
     if (m_locked || !m_report)
         return;
     const BoxRef ref = boxAt(event->position().toPoint());
     const PreparedBox *box = m_report->box(ref);
-    if (!box) {
-        QAbstractScrollArea::mousePressEvent(event);
+    event->accept();
+    if (!box)
         return;
-    }
     if (ref.page != m_current) {
         m_current = ref.page;
         Q_EMIT currentPageChanged(m_current);
@@ -265,6 +265,11 @@ void ReportPreview::mousePressEvent(QMouseEvent *event)
     click.button = event->button();
     click.modifiers = event->modifiers();
     Q_EMIT objectClicked(click);
+}
+
+void ReportPreview::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
 }
 
 void ReportPreview::wheelEvent(QWheelEvent *event)
