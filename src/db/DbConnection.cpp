@@ -379,9 +379,10 @@ void DbConnection::open(const QString &fileName, const QString &password, OpenMo
 
 void DbConnection::openRaw(const QString &fileName, const QByteArray &keyLiteral, bool readOnly, bool create)
 {
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    if (create && !readOnly)
-        flags |= SQLITE_OPEN_CREATE;
+    // CREATE also for existing files: ATTACH (rekey) inherits the flags and must create its target.
+    // Whether the main file may be created was decided by open().
+    Q_UNUSED(create);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -742,7 +743,8 @@ void DbConnection::rekey(const QString &newPassword)
     try {
         DbQuery att(*this, QStringLiteral("ATTACH DATABASE :file AS rekeyed KEY :key"));
         att.bind(QStringLiteral("file"), tmp);
-        att.bind(QStringLiteral("key"), QString::fromLatin1(key));
+        // An empty (not NULL) key makes a plaintext copy; NULL would mean "the main database's key".
+        att.bind(QStringLiteral("key"), key.isEmpty() ? QStringLiteral("") : QString::fromLatin1(key));
         att.exec();
         try {
             DbQuery exp(*this, QStringLiteral("SELECT sqlcipher_export('rekeyed')"));
@@ -886,9 +888,9 @@ TableDef DbConnection::tableDef(const QString &table)
             d.descending = allDesc && !d.fields.isEmpty();
             def.indexes << d;
         }
-        // Stable order: creation order (rootpage ascending).
+        // Stable order: creation order (the catalogue's rowid).
         QHash<QString, qint64> root;
-        DbQuery r(*this, QStringLiteral("SELECT name, rootpage FROM sqlite_master WHERE type='index' AND tbl_name=:t COLLATE NOCASE"));
+        DbQuery r(*this, QStringLiteral("SELECT name, rowid FROM sqlite_master WHERE type='index' AND tbl_name=:t COLLATE NOCASE"));
         r.bind(QStringLiteral("t"), def.name);
         for (r.open(); !r.eof(); r.next())
             root.insert(r.asString(0).toLower(), r.asInteger(1));

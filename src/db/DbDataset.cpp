@@ -330,7 +330,7 @@ void DbDataset::resetCache()
     m_count = -1;
 }
 
-void DbDataset::evict()
+void DbDataset::evict(qint64 keep)
 {
     if (m_cache.size() <= m_cacheLimit)
         return;
@@ -338,7 +338,7 @@ void DbDataset::evict()
     while (m_cache.size() > m_cacheLimit * 3 / 4) {
         const qint64 lo = m_cache.firstKey();
         const qint64 hi = m_cache.lastKey();
-        if (qAbs(lo - m_pos) > qAbs(hi - m_pos))
+        if (qAbs(lo - keep) > qAbs(hi - keep))
             m_cache.erase(m_cache.begin());
         else
             m_cache.erase(std::prev(m_cache.end()));
@@ -400,12 +400,13 @@ void DbDataset::fetchAround(qint64 pos)
     }
     case FromEnd: {
         const qint64 n = recordCount();
-        rows = fetchRows(nullptr, true, n - 1 - e, int(w));
-        for (int i = 0; i < rows.size(); ++i) m_cache.insert(e - i, rows[i]);
+        const qint64 last = qMin(e, n - 1); // the count may have been unknown when the window was placed
+        rows = fetchRows(nullptr, true, n - 1 - last, int(w));
+        for (int i = 0; i < rows.size(); ++i) m_cache.insert(last - i, rows[i]);
         break;
     }
     }
-    evict();
+    evict(pos);
 }
 
 const DbDataset::Row *DbDataset::rowAt(qint64 pos)

@@ -194,7 +194,7 @@ private:
     void doRemove();
     void doEdit();
     void setState(State s);
-    void evict();
+    void evict(qint64 keep);
 
     DbConnection &m_db;
     QString m_table;

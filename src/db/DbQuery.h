@@ -26,6 +26,8 @@
 // so a statement can be re-run with some values changed. Value conventions follow TableDef.h:
 // bool -> 0/1, Money -> raw INTEGER, QDate -> "yyyy-MM-dd" (null date -> NULL), QDateTime ->
 // "yyyy-MM-dd HH:mm:ss" (local), null QString -> NULL.
+// A query left on a row keeps its statement running: close() it (or let it go out of scope)
+// before DROP TABLE/INDEX, VACUUM or rekey on the same connection, which refuse while one runs.
 // SQLite dialect notes for callers: EXTRACT(YEAR FROM d) is YEAR(d) (also MONTH, DAY); TRUE/FALSE are
 // 1/0; UPPER/LOWER know umlauts; string comparisons on columns use German collation.
 class DbQuery {
