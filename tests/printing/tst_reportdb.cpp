@@ -85,7 +85,7 @@ void TestReportDb::datasetBandWithTypedValues()
     QVERIFY(report.loadFromData(ListTemplate));
     QVERIFY(report.bindBand(QStringLiteral("Rechnungsliste"), &adapter));
     QVERIFY(report.prepare());
-    QCOMPARE(printed(report), QStringList({"R10|03.01.2025|125,00 €|0", "R11|09.01.2025|9,99 €|9", X
+    QCOMPARE(printed(report), QStringList({"R10|03.01.2025|125,00 €|0", "R11|09.01.2025|9,99 €|9", "R12||0,00 €|7"}));
     QCOMPARE(firsts, 1);
     QCOMPARE(nexts, 2);
 }
@@ -102,7 +102,7 @@ void TestReportDb::queryBandRunsAgainOnFirst()
     QVERIFY(report.bindBand(QStringLiteral("Rechnungsliste"), &adapter));
     QVERIFY(report.prepare());
     // Queries give stored values: the amount is the raw fixed-point number.
-    QCOMPARE(printed(report), QStringList({"R10|2025-01-03|1250000|0", X
+    QCOMPARE(printed(report), QStringList({"R10|2025-01-03|1250000|0", "R12||0|7"}));
     QVERIFY(report.prepare(false));
     QCOMPARE(report.prepared().pageCount(), 2);
 }
