@@ -318,9 +318,13 @@ bool layDownPractice(const QString &practiceFolder)
     QDir dir(practiceFolder);
     if (!dir.mkpath(QStringLiteral(".")) || !dir.mkpath(formsFolderName()))
         return false;
+    QFile ini(dir.filePath(practiceIniName()));
+    if (!ini.exists() && !ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.close();
 
-    // Built beside the final name and renamed at the end, so that a failure never leaves a
-    // half-made database that would mark the folder as a practice.
+    // The database comes last and is built beside its final name, then renamed: a failure never
+    // leaves a half-made database that would mark the folder as a practice.
     const QString target = databasePath(practiceFolder);
     const QString partial = target + QStringLiteral(".neu");
     QFile::remove(partial);
@@ -337,9 +341,6 @@ bool layDownPractice(const QString &practiceFolder)
         QFile::remove(partial);
         return false;
     }
-    QFile ini(dir.filePath(practiceIniName()));
-    if (!ini.exists() && !ini.open(QIODevice::WriteOnly))
-        return false;
     return true;
 }
 
