@@ -217,17 +217,22 @@ std::optional<PositionsGrid> PositionsGrid::fromBlob(const QByteArray &blob, QSt
     }
 
     const bool oldLayout = cols == OldColumnCount;
-    PositionsGrid grid(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const QJsonArray row = rows.at(r).toArray();
+    PositionsGrid grid(1);
+    grid.m_cells.clear();
+    grid.m_cells.reserve(rows.size());
+    for (const QJsonValue &rowValue : rows) {
+        const QJsonArray row = rowValue.toArray();
         QStringList texts;
-        for (int c = 0; c < cols; ++c)
-            texts.append(c < row.size() ? cellText(row.at(c)) : QString());
+        texts.reserve(ColumnCount + 1);
+        const int n = int(qMin<qsizetype>(row.size(), qMin(cols, int(ColumnCount) + 1)));
+        for (int c = 0; c < n; ++c)
+            texts.append(cellText(row.at(c)));
+        while (texts.size() < qMin(cols, int(ColumnCount) + 1))
+            texts.append(QString());
         if (oldLayout)
             texts.insert(ColFaktor, QString()); // the older layout lacks "Faktor" ...
-        while (texts.size() < ColumnCount)    // ... and the five trailing columns
-            texts.append(QString());
-        grid.m_cells[r] = texts.mid(0, ColumnCount);
+        texts.resize(ColumnCount);             // ... and the five trailing columns
+        grid.m_cells.append(texts);
     }
     if (oldLayout) {
         grid.m_cells[0][ColFaktor] = headers().at(ColFaktor);
