@@ -5,7 +5,6 @@
 #include "db/Schema.h"
 #include "util/Files.h"
 
-#include <QHash>
 #include <QVector>
 
 namespace PracticeUpgrade {
@@ -14,7 +13,6 @@ namespace {
 
 const QString Patienten = QStringLiteral("patienten");
 const QString Dokumente = QStringLiteral("dokumente");
-const QString Leistungen = QStringLiteral("leistungen");
 
 DbConnection::Options exclusiveOptions()
 {
