@@ -135,7 +135,10 @@ void BM_EngineComposeAndPdf(benchmark::State &state)
         composeAll(report, data);
         figures.composeSeconds = t.nsecsElapsed() / 1e9;
         figures.peakAfterCompose = peakKb();
-        report.exportPdf(dir.filePath(QStringLiteral("engine.pdf")), {QStringLiteral("Rechnungen"), {}, {}, QStringLiteral("TVK Veltana")});
+        PdfOptions options;
+        options.title = QStringLiteral("Rechnungen");
+        options.creator = QStringLiteral("TVK Veltana");
+        report.exportPdf(dir.filePath(QStringLiteral("engine.pdf")), options);
         figures.enginePdfSeconds = t.nsecsElapsed() / 1e9;
         figures.peakAfterPdf = peakKb();
         figures.pages = report.prepared().pageCount();

@@ -1,6 +1,10 @@
 #include "printing/ReportOutput.h"
 
+#include "app/Dialogs.h"
+#include "app/Shell.h"
 #include "printing/ReportPainter.h"
+
+#include <QDir>
 
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -30,57 +35,127 @@ QByteArray pdfString(const QString &text)
     return out + '>';
 }
 
-// The PDF writer knows only title and creator; the other document fields are added as an
-// incremental update that replaces the information dictionary.
-bool addDocumentInfo(const QString &path, const PdfOptions &o)
+// The PDF writer knows only title and creator and writes no outline: an incremental update adds a
+// full information dictionary and an outline with one entry per page, and points the catalog to it.
+bool completePdf(const QString &path, const PdfOptions &o)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         return false;
     const QByteArray pdf = f.readAll();
-    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
-    const qsizetype startxrefAt = pdf.lastIndexOf("startxref");
-    if (trailerAt < 0 || startxrefAt < trailerAt)
+    const QString text = QString::fromLatin1(pdf);
+    const qsizetype trailerAt = text.lastIndexOf(QLatin1String("trailer"));
+    if (trailerAt < 0)
         return false;
-    const QByteArray trailer = pdf.mid(trailerAt, startxrefAt - trailerAt);
-    const auto num = [&trailer](const char *key) -> QByteArray {
-        const QRegularExpression re(QStringLiteral("/%1\\s+(\\d+)").arg(QLatin1String(key)));
-        const auto m = re.match(QString::fromLatin1(trailer));
-        return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+    const QString trailer = text.mid(trailerAt);
+    const auto capture = [](const QString &in, const QString &pattern) {
+        return QRegularExpression(pattern).match(in).captured(1);
     };
-    const QByteArray size = num("Size");
-    const QByteArray root = num("Root");
-    const QRegularExpression startRe(QStringLiteral("startxref\\s+(\\d+)"));
-    const auto sm = startRe.match(QString::fromLatin1(pdf.mid(startxrefAt)));
-    if (size.isEmpty() || root.isEmpty() || !sm.hasMatch())
+    const int size = capture(trailer, QStringLiteral("/Size\\s+(\\d+)")).toInt();
+    const QString root = capture(trailer, QStringLiteral("/Root\\s+(\\d+)\\s+0\\s+R"));
+    const QString prev = capture(trailer, QStringLiteral("startxref\\s+(\\d+)"));
+    if (size <= 0 || root.isEmpty() || prev.isEmpty())
         return false;
-    const int infoObject = size.toInt();
+    // Objects are found through the cross-reference table the writer made (one section from 0).
+    const auto objectText = [&](const QString &number) -> QString {
+        const qsizetype xref = prev.toLongLong();
+        const auto head = QRegularExpression(QStringLiteral("^xref\\s+0\\s+(\\d+)\\s*\\n"))
+                              .match(text.mid(xref, 64));
+        const int n = number.toInt();
+        if (!head.hasMatch() || n <= 0 || n >= head.captured(1).toInt())
+            return QString();
+        const qsizetype entry = xref + head.capturedLength(0) + qsizetype(n) * 20;
+        const qsizetype at = text.mid(entry, 10).toLongLong();
+        const qsizetype end = text.indexOf(QLatin1String("endobj"), at);
+        if (at <= 0 || end < 0 || !text.mid(at, 32).startsWith(number + QLatin1String(" 0 obj")))
+            return QString();
+        return text.mid(at, end - at);
+    };
+    const auto dictionary = QRegularExpression(QStringLiteral("obj\\s*(<<.*>>)\\s*$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const auto catalog = dictionary.match(objectText(root));
+    const QString pagesRef = capture(catalog.captured(1), QStringLiteral("/Pages\\s+(\\d+)\\s+0\\s+R"));
+    const auto pagesObject = dictionary.match(objectText(pagesRef));
+    if (!catalog.hasMatch() || !pagesObject.hasMatch() || catalog.captured(1).contains(QLatin1String("/Outlines")))
+        return false;
+    QStringList pageObjects;
+    const QString kids = capture(pagesObject.captured(1), QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
+    auto it = QRegularExpression(QStringLiteral("(\\d+)\\s+0\\s+R")).globalMatch(kids);
+    while (it.hasNext())
+        pageObjects << it.next().captured(1);
+
     QByteArray update = "\n";
-    const qsizetype objectAt = pdf.size() + update.size();
-    update += QByteArray::number(infoObject) + " 0 obj\n<<\n";
-    if (!o.title.isEmpty()) update += "/Title " + pdfString(o.title) + "\n";
-    if (!o.subject.isEmpty()) update += "/Subject " + pdfString(o.subject) + "\n";
-    if (!o.author.isEmpty()) update += "/Author " + pdfString(o.author) + "\n";
-    if (!o.creator.isEmpty()) update += "/Creator " + pdfString(o.creator) + "\n";
-    update += "/Producer " + pdfString(o.creator.isEmpty() ? QStringLiteral("TVK Veltana") : o.creator) + "\n";
-    update += "/CreationDate (D:" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1()
-        + "Z)\n>>\nendobj\n";
+    QList<QPair<int, qsizetype>> offsets;
+    const auto object = [&](int number, const QByteArray &body) {
+        offsets.append({number, pdf.size() + update.size()});
+        update += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const int info = size;
+    const int outlines = size + 1;
+    const int firstItem = size + 2;
+    const int count = int(pageObjects.size());
+
+    QByteArray infoBody = "<<\n";
+    if (!o.title.isEmpty()) infoBody += "/Title " + pdfString(o.title) + "\n";
+    if (!o.subject.isEmpty()) infoBody += "/Subject " + pdfString(o.subject) + "\n";
+    if (!o.author.isEmpty()) infoBody += "/Author " + pdfString(o.author) + "\n";
+    if (!o.creator.isEmpty()) infoBody += "/Creator " + pdfString(o.creator) + "\n";
+    infoBody += "/Producer " + pdfString(QStringLiteral("TVK Veltana")) + "\n";
+    infoBody += "/CreationDate (D:" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z)\n>>";
+    object(info, infoBody);
+
+    QByteArray catalogBody = catalog.captured(1).toLatin1();
+    catalogBody.chop(2);
+    if (count > 0)
+        catalogBody += "/Outlines " + QByteArray::number(outlines) + " 0 R\n/PageMode /UseOutlines\n";
+    catalogBody += ">>";
+    object(root.toInt(), catalogBody);
+
+    if (count > 0) {
+        object(outlines, "<< /Type /Outlines /First " + QByteArray::number(firstItem) + " 0 R /Last "
+                             + QByteArray::number(firstItem + count - 1) + " 0 R /Count " + QByteArray::number(count) + " >>");
+        for (int i = 0; i < count; ++i) {
+            QByteArray item = "<< /Title " + pdfString(QStringLiteral("Seite %1").arg(i + 1)) + " /Parent "
+                + QByteArray::number(outlines) + " 0 R";
+            if (i > 0)
+                item += " /Prev " + QByteArray::number(firstItem + i - 1) + " 0 R";
+            if (i < count - 1)
+                item += " /Next " + QByteArray::number(firstItem + i + 1) + " 0 R";
+            item += " /Dest [" + pageObjects.at(i).toLatin1() + " 0 R /Fit] >>";
+            object(firstItem + i, item);
+        }
+    }
+
+    std::sort(offsets.begin(), offsets.end());
     const qsizetype xrefAt = pdf.size() + update.size();
-    update += "xref\n" + QByteArray::number(infoObject) + " 1\n"
-        + QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
-    update += "trailer\n<< /Size " + QByteArray::number(infoObject + 1) + " /Root " + root + " 0 R /Info "
-        + QByteArray::number(infoObject) + " 0 R /Prev " + sm.captured(1).toLatin1() + " >>\n";
+    update += "xref\n";
+    for (int i = 0; i < offsets.size();) {
+        // Consecutive object numbers share one subsection.
+        int j = i;
+        while (j + 1 < offsets.size() && offsets.at(j + 1).first == offsets.at(j).first + 1)
+            ++j;
+        update += QByteArray::number(offsets.at(i).first) + ' ' + QByteArray::number(j - i + 1) + '\n';
+        for (int k = i; k <= j; ++k)
+            update += QByteArray::number(offsets.at(k).second).rightJustified(10, '0') + " 00000 n \n";
+        i = j + 1;
+    }
+    const int newSize = count > 0 ? firstItem + count : info + 1;
+    update += "trailer\n<< /Size " + QByteArray::number(newSize) + " /Root " + root.toLatin1() + " 0 R /Info "
+        + QByteArray::number(info) + " 0 R /Prev " + prev.toLatin1() + " >>\n";
     update += "startxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
     return f.seek(pdf.size()) && f.write(update) == update.size();
 }
 
+bool showPrintDialog(QPrinter &printer)
+{
+    QPrintDialog d(&printer, dialogParent());
+    d.setWindowTitle(QStringLiteral("Drucken"));
+    return d.exec() == QDialog::Accepted;
+}
+
 ReportOutput::PrinterDialog &printerDialog()
 {
-    static ReportOutput::PrinterDialog dialog = [](QPrinter &printer) {
-        QPrintDialog d(&printer);
-        d.setWindowTitle(QStringLiteral("Drucken"));
-        return d.exec() == QDialog::Accepted;
-    };
+    static ReportOutput::PrinterDialog dialog = showPrintDialog;
     return dialog;
 }
 
@@ -111,12 +186,32 @@ bool writePdf(const PreparedReport &report, const QString &path, const PdfOption
         if (!painter.end())
             return false;
     }
-    return addDocumentInfo(path, options);
+    return completePdf(path, options);
+}
+
+QString exportPdf(const PreparedReport &report, const QString &path, const PdfOptions &options)
+{
+    QString target = path;
+    if (options.showDialog) {
+        target = dialogs().saveFile(QStringLiteral("PDF-Datei speichern"), path, QStringLiteral("PDF-Dateien (*.pdf)"));
+        if (target.isEmpty())
+            return QString();
+        if (!target.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+            target += QLatin1String(".pdf");
+    }
+    if (!writePdf(report, target, options)) {
+        dialogs().message(QStringLiteral("Die PDF-Datei „%1“ konnte nicht geschrieben werden.").arg(QDir::toNativeSeparators(target)),
+                          DialogIcon::Error);
+        return QString();
+    }
+    if (options.openAfterExport)
+        OpenDocument(target);
+    return target;
 }
 
 void setPrinterDialog(PrinterDialog dialog)
 {
-    printerDialog() = std::move(dialog);
+    printerDialog() = dialog ? std::move(dialog) : ReportOutput::PrinterDialog(showPrintDialog);
 }
 
 bool print(const PreparedReport &report, QPrinter &printer, const PrintOptions &options)

@@ -13,6 +13,8 @@ struct PdfOptions {
     QString author;
     QString creator;
     int resolution = 1200;
+    bool showDialog = false;      // ask for the file name, proposing the given path
+    bool openAfterExport = false; // open the file with the desktop's PDF viewer
 };
 
 struct PrintOptions {
@@ -28,7 +30,13 @@ namespace ReportOutput {
 // False when the file cannot be written.
 bool writePdf(const PreparedReport &report, const QString &path, const PdfOptions &options);
 
-// Asks for the printer and its settings; false when the user cancels. Tests replace it.
+// The export as the preview windows offer it: asks for the file name when the options say so, writes
+// the file (a failure is reported through the dialog service) and opens it when asked.
+// Returns the file written; empty when cancelled or failed.
+QString exportPdf(const PreparedReport &report, const QString &path, const PdfOptions &options);
+
+// Asks for the printer and its settings; false when the user cancels. Tests replace it;
+// nullptr restores the printer dialog.
 using PrinterDialog = std::function<bool(QPrinter &printer)>;
 void setPrinterDialog(PrinterDialog dialog);
 

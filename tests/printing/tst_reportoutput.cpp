@@ -1,4 +1,5 @@
 #include "ReportTestData.h"
+#include "ScriptedDialogs.h"
 #include "TestFolder.h"
 #include "printing/ReportOutput.h"
 #include "printing/ReportPainter.h"
@@ -39,6 +40,8 @@ private Q_SLOTS:
     void initTestCase();
     void pdfTextsFontsAndInfo();
     void pdfPageSizes();
+    void pdfOutlineHasEveryPage();
+    void pdfExportAsksAndReports();
     void printUncollatedCopies();
     void printerDialogCancelled();
     void datasetNotifiesAndCallbackSeesRow();
@@ -66,8 +69,12 @@ void TestReportOutput::pdfTextsFontsAndInfo()
     QCOMPARE(report.prepared().pageCount(), 2);
     TestFolder folder;
     const QString pdf = folder.file(QStringLiteral("Rechnung R2025-0147.pdf"));
-    QVERIFY(report.exportPdf(pdf, {QStringLiteral("Rechnung"), QStringLiteral("Rechnung R2025-0147"),
-                                   QStringLiteral("Naturheilpraxis Sonnenhof"), QStringLiteral("TVK Veltana")}));
+    PdfOptions options;
+    options.title = QStringLiteral("Rechnung");
+    options.subject = QStringLiteral("Rechnung R2025-0147");
+    options.author = QStringLiteral("Naturheilpraxis Sonnenhof");
+    options.creator = QStringLiteral("TVK Veltana");
+    QVERIFY(report.exportPdf(pdf, options));
     if (!qEnvironmentVariableIsEmpty("VELTANA_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("VELTANA_KEEP_PDF"));
 
@@ -125,6 +132,61 @@ void TestReportOutput::pdfPageSizes()
     QVERIFY2(qAbs(second.width() - 105) < 0.5 && qAbs(second.height() - 148) < 0.5, qPrintable(info));
     const QString text = poppler(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     QVERIFY(text.contains(QLatin1String("Karte")) && text.contains(QLatin1String("Rezept")));
+}
+
+void TestReportOutput::pdfOutlineHasEveryPage()
+{
+    if (!m_poppler)
+        QSKIP("poppler-utils missing");
+    Report report;
+    ReportTestData data;
+    QVERIFY(composeCase(report, data, QStringLiteral("three_pages")));
+    TestFolder folder;
+    const QString pdf = folder.file(QStringLiteral("liste.pdf"));
+    PdfOptions options;
+    options.title = QStringLiteral("Liste");
+    QVERIFY(report.exportPdf(pdf, options));
+    const QString xml = poppler(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-stdout"),
+                                                              QStringLiteral("-i"), QStringLiteral("-q"), pdf});
+    QVERIFY2(xml.contains(QStringLiteral("<outline>")), qPrintable(xml.left(2000)));
+    for (int page = 1; page <= 3; ++page)
+        QVERIFY(xml.contains(QStringLiteral("<item page=\"%1\">Seite %1</item>").arg(page)));
+    // The file reads without repairs.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished());
+    QCOMPARE(info.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
+}
+
+void TestReportOutput::pdfExportAsksAndReports()
+{
+    ScriptedDialogs &dialogs = ScriptedDialogs::install();
+    Report report;
+    ReportTestData data;
+    QVERIFY(composeCase(report, data, QStringLiteral("append")));
+    TestFolder folder;
+    PdfOptions options;
+    options.showDialog = true;
+    options.creator = QStringLiteral("TVK Veltana");
+
+    dialogs.answer(folder.file(QStringLiteral("gewaehlt")));
+    const QString written = ReportOutput::exportPdf(report.prepared(), folder.file(QStringLiteral("Rechnung R1.pdf")), options);
+    QCOMPARE(written, folder.file(QStringLiteral("gewaehlt.pdf")));
+    QVERIFY(QFileInfo(written).size() > 1000);
+    QCOMPARE(dialogs.last().kind, QStringLiteral("saveFile"));
+    QCOMPARE(dialogs.last().title, QStringLiteral("PDF-Datei speichern"));
+
+    dialogs.answer(QVariant()); // cancelled
+    QCOMPARE(ReportOutput::exportPdf(report.prepared(), folder.file(QStringLiteral("x.pdf")), options), QString());
+    QVERIFY(!QFile::exists(folder.file(QStringLiteral("x.pdf"))));
+
+    options.showDialog = false;
+    const QString bad = folder.file(QStringLiteral("fehlt/ordner/y.pdf"));
+    QCOMPARE(ReportOutput::exportPdf(report.prepared(), bad, options), QString());
+    QCOMPARE(dialogs.last().kind, QStringLiteral("message"));
+    QCOMPARE(dialogs.last().content, QStringLiteral("Die PDF-Datei „%1“ konnte nicht geschrieben werden.").arg(bad));
+    setDialogs(nullptr);
 }
 
 void TestReportOutput::printUncollatedCopies()
