@@ -53,6 +53,10 @@ bool Report::loadFromFile(const QString &path)
     if (!f.exists())
         return true;
     const QString name = QFileInfo(path).fileName();
+    if (QFileInfo(path).isDir()) {
+        m_error = QStringLiteral("Das Formular „%1“ kann nicht gelesen werden.").arg(name);
+        return false;
+    }
     if (f.size() > MaxTemplateSize) {
         m_error = QStringLiteral("Das Formular „%1“ ist zu groß.").arg(name);
         return false;
@@ -70,10 +74,17 @@ bool Report::loadFromFile(const QString &path)
 
 bool Report::loadBuiltin(const QString &name)
 {
-    QDirIterator it(QStringLiteral(":/reports"));
-    while (it.hasNext()) {
-        const QString path = it.next();
+    // The program's list templates, then the built-in copies of the forms folder's files.
+    QStringList paths;
+    for (const QString &folder : {QStringLiteral(":/reports"), QStringLiteral(":/forms")}) {
+        QDirIterator it(folder);
+        while (it.hasNext())
+            paths << it.next();
+    }
+    for (const QString &path : std::as_const(paths)) {
         const QFileInfo info(path);
+        if (info.suffix().compare(QLatin1String("fr3"), Qt::CaseInsensitive) != 0)
+            continue;
         if (info.fileName().compare(name, Qt::CaseInsensitive) == 0
             || info.completeBaseName().compare(name, Qt::CaseInsensitive) == 0) {
             QFile f(path);

@@ -297,6 +297,71 @@ void ReportComposer::finishPage(const ReportPage &page, Cursor &c)
     }
 }
 
+PreparedBand ReportComposer::split(PreparedBand &band, double cut)
+{
+    PreparedBand tail;
+    tail.type = band.type;
+    tail.name = band.name;
+    QList<PreparedBox> head;
+    QList<int> filling; // frames that reached the band's bottom keep reaching it
+    for (PreparedBox &box : band.boxes) {
+        const QRectF r = box.rect.normalized();
+        if (r.bottom() <= cut + 0.001) {
+            head.append(box);
+        } else if (r.top() >= cut - 0.001) {
+            box.rect.translate(0, -cut);
+            tail.boxes.append(box);
+        } else if (box.kind == ObjectKind::Text) {
+            // The lines that fit stay; the rest continues at the top of the next page.
+            PreparedBox first = box;
+            PreparedBox rest = box;
+            const int n = ReportText::fittingLength(box.style, box.text, box.rect.width(), cut - box.rect.top());
+            first.text = box.text.left(n);
+            while (first.text.endsWith(QLatin1Char('\n')) || first.text.endsWith(QLatin1Char('\r')))
+                first.text.chop(1);
+            rest.text = box.text.mid(n);
+            first.rect.setBottom(cut);
+            const double need = ReportText::height(box.style, rest.text, box.rect.width());
+            rest.rect = QRectF(box.rect.x(), 0, box.rect.width(), qMax(need, box.rect.bottom() - cut));
+            head.append(first);
+            tail.boxes.append(rest);
+        } else if (box.kind == ObjectKind::Rect || box.kind == ObjectKind::Line) {
+            PreparedBox first = box;
+            PreparedBox rest = box;
+            first.rect = QRectF(r.x(), r.y(), r.width(), cut - r.y());
+            rest.rect = QRectF(r.x(), 0, r.width(), r.bottom() - cut);
+            head.append(first);
+            if (box.kind == ObjectKind::Rect && r.bottom() >= band.rect.height() - 0.01)
+                filling.append(int(tail.boxes.size()));
+            tail.boxes.append(rest);
+        } else {
+            // Pictures and check boxes are not cut; they move on whole.
+            box.rect.moveTop(0);
+            tail.boxes.append(box);
+        }
+    }
+    double height = band.rect.height() - cut;
+    for (const PreparedBox &box : tail.boxes)
+        height = qMax(height, box.rect.normalized().bottom());
+    for (int i : filling)
+        tail.boxes[i].rect.setBottom(height);
+    tail.rect = QRectF(0, 0, 0, height);
+    band.boxes = head;
+    band.rect.setHeight(cut);
+    return tail;
+}
+
+void ReportComposer::put(const ReportPage &page, PreparedBand band, Cursor &c)
+{
+    const double h = band.rect.height();
+    band.rect = QRectF(page.marginLeft, c.y, page.size().width() - page.marginLeft - page.marginRight, h);
+    for (PreparedBox &box : band.boxes)
+        box.rect.translate(band.rect.topLeft());
+    m_out->pages[c.page].bands.append(band);
+    c.y += h;
+    c.hasBody = true;
+}
+
 void ReportComposer::place(const ReportPage &page, const ReportBand &b, ReportDataset *dataset, Cursor &c)
 {
     if (b.startNewPage && c.hasBody) {
@@ -304,20 +369,26 @@ void ReportComposer::place(const ReportPage &page, const ReportBand &b, ReportDa
         newPage(page, c);
     }
     PreparedBand band = instantiate(b, dataset);
-    double h = band.rect.height();
-    if (c.y + h > c.bottom + 0.001 && c.hasBody) {
+    if (c.y + band.rect.height() > c.bottom + 0.001 && c.hasBody) {
         finishPage(page, c);
         newPage(page, c);
     }
-    // Taller than a whole page: cut off rather than break forever.
-    if (c.y + h > c.bottom)
-        h = qMax(0.0, c.bottom - c.y);
-    band.rect = QRectF(page.marginLeft, c.y, page.size().width() - page.marginLeft - page.marginRight, h);
-    for (PreparedBox &box : band.boxes)
-        box.rect.translate(band.rect.topLeft());
-    m_out->pages[c.page].bands.append(band);
-    c.y += h;
-    c.hasBody = true;
+    // Taller than the room of a whole page: it continues over as many pages as it needs.
+    while (c.y + band.rect.height() > c.bottom + 0.001) {
+        const double room = c.bottom - c.y;
+        const double before = band.rect.height();
+        PreparedBand rest = split(band, room);
+        put(page, band, c);
+        finishPage(page, c);
+        newPage(page, c);
+        band = rest;
+        if (band.rect.height() >= before - 0.001) {
+            // Nothing fits on a page at all (a single line taller than the page): cut it off.
+            band.rect.setHeight(qMax(0.0, c.bottom - c.y));
+            break;
+        }
+    }
+    put(page, band, c);
 }
 
 void ReportComposer::walkSection(const ReportPage &page, const Section &s, Cursor &c)

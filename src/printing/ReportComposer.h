@@ -47,6 +47,9 @@ private:
     void finishPage(const ReportPage &page, Cursor &cursor);
     // Builds the band instance; returns its height.
     PreparedBand instantiate(const ReportBand &band, ReportDataset *dataset);
+    // Cuts a band instance (band coordinates) at the height: what fits stays, the rest is returned.
+    static PreparedBand split(PreparedBand &band, double cut);
+    void put(const ReportPage &page, PreparedBand band, Cursor &cursor);
     void place(const ReportPage &page, const ReportBand &band, ReportDataset *dataset, Cursor &cursor);
     void walkSection(const ReportPage &page, const Section &section, Cursor &cursor);
 

@@ -21,14 +21,12 @@ public:
     void first()
     {
         doFirst();
-        if (m_onFirst && !eof())
-            m_onFirst();
+        notify(m_onFirst);
     }
     void next()
     {
         doNext();
-        if (m_onNext && !eof())
-            m_onNext();
+        notify(m_onNext);
     }
     void setOnFirst(std::function<void()> handler) { m_onFirst = std::move(handler); }
     void setOnNext(std::function<void()> handler) { m_onNext = std::move(handler); }
@@ -38,6 +36,18 @@ protected:
     virtual void doNext() = 0;
 
 private:
+    // A failing handler (say, a patient that cannot be read) must not stop the report; the row
+    // then prints with what the program's records hold.
+    void notify(const std::function<void()> &handler)
+    {
+        if (!handler || eof())
+            return;
+        try {
+            handler();
+        } catch (...) {
+        }
+    }
+
     std::function<void()> m_onFirst;
     std::function<void()> m_onNext;
 };

@@ -37,12 +37,26 @@ QFont font(const TextStyle &style)
 
 namespace {
 
-QString layoutText(const QString &text)
+// Line breaks become the separator text layout knows; origin maps each layout character back to
+// its position in the text (CR LF is one separator).
+QString layoutText(const QString &text, QList<int> *origin = nullptr)
 {
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    t.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    QString t;
+    t.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (origin)
+            origin->append(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            t.append(QChar::LineSeparator);
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            t.append(c);
+        }
+    }
+    if (origin)
+        origin->append(int(text.size()));
     return t;
 }
 
@@ -84,6 +98,21 @@ double height(const TextStyle &style, const QString &text, double widthMm)
     QTextLayout layout(layoutText(text), font(style));
     const double h = doLayout(layout, style, widthMm * UnitsPerMm - 2 * pad);
     return (h + 2 * pad) / UnitsPerMm;
+}
+
+int fittingLength(const TextStyle &style, const QString &text, double widthMm, double heightMm)
+{
+    const double pad = style.padding * UnitsPerMm;
+    QList<int> origin;
+    QTextLayout layout(layoutText(text, &origin), font(style));
+    doLayout(layout, style, widthMm * UnitsPerMm - 2 * pad);
+    const double room = heightMm * UnitsPerMm - 2 * pad;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (line.y() + line.height() > room + 0.5)
+            return origin.value(line.textStart(), int(text.size()));
+    }
+    return int(text.size());
 }
 
 void draw(QPainter &painter, const TextStyle &style, const QString &text, const QRectF &boxMm)

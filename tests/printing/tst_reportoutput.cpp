@@ -272,6 +272,11 @@ void TestReportOutput::datasetNotifiesAndCallbackSeesRow()
         printed << b.boxes.at(0).text + QLatin1Char('/') + b.boxes.at(1).text + QLatin1Char('/') + b.boxes.at(2).text;
     QCOMPARE(printed, QStringList({"1/1/1", "20.4/2/2", "26.1/3/3"}));
 
+    // A failing notification does not stop the report.
+    ds.setOnNext([] { throw std::runtime_error("Patient nicht lesbar"); });
+    QVERIFY(report.prepare());
+    QCOMPARE(report.prepared().pages.at(0).bands.size(), 3);
+
     // A closed table walks nothing.
     table.close();
     QVERIFY(report.prepare());

@@ -219,9 +219,14 @@ void TestReportTemplate::missingFileIsEmptyReport()
 
 void TestReportTemplate::unreadableFileNamesIt()
 {
+    TestFolder folder;
+    QDir(folder.path()).mkdir(QStringLiteral("Ordner.fr3"));
+    Report asFolder;
+    QVERIFY(!asFolder.loadFromFile(folder.file(QStringLiteral("Ordner.fr3"))));
+    QCOMPARE(asFolder.errorText(), QStringLiteral("Das Formular „Ordner.fr3“ kann nicht gelesen werden."));
+
     if (geteuid() == 0)
         QSKIP("root reads every file");
-    TestFolder folder;
     const QString path = folder.write(QStringLiteral("Gesperrt.fr3"), "<report/>");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
     Report report;
