@@ -488,6 +488,7 @@ void DbConnection::open(const QString &fileName, const QString &password, OpenMo
         applySettings();
         if (!m_readOnly)
             ensureMeta();
+        m_hasMeta = tableExists(QString::fromLatin1(MetaTable));
     } catch (...) {
         close();
         throw;
@@ -515,16 +516,37 @@ void DbConnection::ensureMeta()
                         "VersionMinor INTEGER NOT NULL DEFAULT 0)").arg(QLatin1String(MetaTable)));
 }
 
+sqlite3_stmt *DbConnection::takeStatement(const QString &sql)
+{
+    return m_stmtCache.take(sql);
+}
+
+void DbConnection::returnStatement(const QString &sql, sqlite3_stmt *stmt)
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!m_db || sqlite3_db_handle(stmt) != m_db || m_stmtCache.contains(sql) || m_stmtCache.size() >= 64) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_stmtCache.insert(sql, stmt);
+}
+
 void DbConnection::close()
 {
     if (!m_db)
         return;
+    for (sqlite3_stmt *st : std::as_const(m_stmtCache))
+        sqlite3_finalize(st);
+    m_stmtCache.clear();
     if (m_txDepth > 0)
         execRaw(m_db, "ROLLBACK");
     m_txDepth = 0;
     busyTimeouts().remove(m_db);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_defCache.clear();
+    m_defCacheSchema = -1;
     m_readOnly = false;
     m_encrypted = false;
 }
@@ -849,6 +871,25 @@ void DbConnection::dropTable(const QString &table)
 TableDef DbConnection::tableDef(const QString &table)
 {
     checkIdent(table);
+    {
+        // Reading the catalogue costs more than a dataset's first screen: keep it per schema version.
+        DbQuery sv(*this, QStringLiteral("PRAGMA schema_version"));
+        sv.open();
+        const qint64 version = sv.asInteger(0);
+        if (version != m_defCacheSchema) {
+            m_defCache.clear();
+            m_defCacheSchema = version;
+        }
+        auto it = m_defCache.constFind(table.toLower());
+        if (it != m_defCache.constEnd()) {
+            TableDef def = it.value();
+            def.description = tableDescription(def.name);
+            const UserVersion v = userVersion(def.name);
+            def.versionMajor = v.major;
+            def.versionMinor = v.minor;
+            return def;
+        }
+    }
     if (!tableExists(table))
         throw DbError(DbCode::FieldNotFound, QStringLiteral("Tabelle fehlt: %1").arg(table));
     TableDef def;
@@ -898,6 +939,7 @@ TableDef DbConnection::tableDef(const QString &table)
             return root.value(physicalIndexName(def.name, a.name).toLower()) < root.value(physicalIndexName(def.name, b.name).toLower());
         });
     }
+    m_defCache.insert(table.toLower(), def);
     def.description = tableDescription(def.name);
     const UserVersion v = userVersion(def.name);
     def.versionMajor = v.major;
@@ -965,7 +1007,7 @@ void DbConnection::createIndex(const QString &table, const IndexDef &index)
 
 QString DbConnection::tableDescription(const QString &table)
 {
-    if (!tableExists(QString::fromLatin1(MetaTable)))
+    if (!m_hasMeta)
         return QString();
     DbQuery q(*this, QStringLiteral("SELECT Description FROM %1 WHERE TableName=:t").arg(QLatin1String(MetaTable)));
     q.bind(QStringLiteral("t"), table);
@@ -987,7 +1029,7 @@ void DbConnection::setTableDescription(const QString &table, const QString &desc
 
 DbConnection::UserVersion DbConnection::userVersion(const QString &table)
 {
-    if (!tableExists(QString::fromLatin1(MetaTable)))
+    if (!m_hasMeta)
         return {};
     DbQuery q(*this, QStringLiteral("SELECT VersionMajor, VersionMinor FROM %1 WHERE TableName=:t").arg(QLatin1String(MetaTable)));
     q.bind(QStringLiteral("t"), table);

@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "db/TableDef.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -143,6 +144,16 @@ private:
     void applySettings();
     void ensureMeta();
     friend class DbQuery;
+
+    // Prepared statements handed back by finished DbQuery objects, by SQL text (at most a few dozen).
+    sqlite3_stmt *takeStatement(const QString &sql);
+    void returnStatement(const QString &sql, sqlite3_stmt *stmt);
+    QHash<QString, sqlite3_stmt *> m_stmtCache;
+    bool m_hasMeta = false;
+
+    // Field and index definitions by lower-case table name, valid for one schema version.
+    QHash<QString, TableDef> m_defCache;
+    qint64 m_defCacheSchema = -1;
 
     sqlite3 *m_db = nullptr;
     QString m_fileName;

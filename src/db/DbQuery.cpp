@@ -18,13 +18,13 @@ DbQuery::DbQuery(DbConnection &db, const QString &sql) : m_db(db)
 DbQuery::~DbQuery()
 {
     if (m_stmt)
-        sqlite3_finalize(m_stmt);
+        m_db.returnStatement(m_sql, m_stmt);
 }
 
 void DbQuery::prepare(const QString &sql)
 {
     if (m_stmt) {
-        sqlite3_finalize(m_stmt);
+        m_db.returnStatement(m_sql, m_stmt);
         m_stmt = nullptr;
     }
     m_active = false;
@@ -33,6 +33,10 @@ void DbQuery::prepare(const QString &sql)
     m_sql = sql;
     if (!m_db.handle())
         throw DbError(DbCode::InvalidState, QStringLiteral("Keine Datenbank geöffnet"));
+    if ((m_stmt = m_db.takeStatement(sql))) {
+        m_bound = QList<bool>(sqlite3_bind_parameter_count(m_stmt), false);
+        return;
+    }
     const QByteArray u = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(m_db.handle(), u.constData(), int(u.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
