@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTime>
 
 namespace {
@@ -35,6 +36,7 @@ bool Report::loadFromData(const QByteArray &xml, const QString &folder)
 {
     m_error.clear();
     m_prepared.clear();
+    m_dialogsAnswered = false;
     const TemplateXml::ReadResult r = TemplateXml::read(xml, m_template);
     if (!r.ok) {
         m_error = r.error;
@@ -129,6 +131,7 @@ QString Report::defaultValue(const DialogField &field)
 
 bool Report::askDialogs()
 {
+    m_dialogsAnswered = false;
     m_dialogValues.clear();
     for (const DialogPage &page : m_template.dialogs) {
         QMap<QString, QString> values;
@@ -144,8 +147,11 @@ bool Report::askDialogs()
 
 bool Report::prepare(bool clear)
 {
-    if (!askDialogs())
-        return false;
+    if (clear || !m_dialogsAnswered) {
+        if (!askDialogs())
+            return false;
+        m_dialogsAnswered = true;
+    }
     if (clear)
         m_prepared.clear();
     ReportComposer composer(m_template);
@@ -158,6 +164,17 @@ bool Report::prepare(bool clear)
     }
     composer.setDialogValues(m_dialogValues);
     composer.compose(m_prepared);
+    return true;
+}
+
+bool Report::saveToFile(const QString &path)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(TemplateXml::write(m_template)) < 0 || !f.commit()) {
+        m_error = QStringLiteral("Das Formular „%1“ kann nicht gespeichert werden.").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    m_template.folder = QFileInfo(path).absolutePath();
     return true;
 }
 

@@ -43,6 +43,7 @@ public:
     void setValueCallback(ReportValueCallback callback) { m_callback = std::move(callback); }
 
     // Asks the dialog pages, then composes; clear=false appends to the pages prepared before.
+    // Appending runs reuse the answers given once (one question for a whole batch).
     // False when a dialog was cancelled (the pages stay as they were).
     bool prepare(bool clear = true);
     // The values the dialog pages were last answered with.
@@ -50,6 +51,9 @@ public:
 
     PreparedReport &prepared() { return m_prepared; }
     const PreparedReport &prepared() const { return m_prepared; }
+
+    // Writes the template (as a designer changed it) to the file, replacing it only when complete.
+    bool saveToFile(const QString &path);
 
     bool exportPdf(const QString &path, const PdfOptions &options) const;
     bool print(QPrinter &printer, const PrintOptions &options) const;
@@ -66,5 +70,6 @@ private:
     QList<ReportDataset *> m_datasets;
     ReportValueCallback m_callback;
     QMap<QString, QString> m_dialogValues;
+    bool m_dialogsAnswered = false;
     PreparedReport m_prepared;
 };

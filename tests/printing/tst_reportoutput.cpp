@@ -351,18 +351,29 @@ void TestReportOutput::prepareCancelledByDialogKeepsPages()
     Report report;
     QVERIFY(report.loadFromFile(testPath(QStringLiteral("golden/dialog_values/template.fr3"))));
     QStringList asked;
-    Report::setDialogAsker([&asked](const DialogPage &page, QMap<QString, QString> &values) {
+    bool answer = true;
+    Report::setDialogAsker([&](const DialogPage &page, QMap<QString, QString> &values) {
         asked << page.caption << values.value(QStringLiteral("eBehandlungDatum")) << values.value(QStringLiteral("eBehandlungVon"));
-        return true;
+        return answer;
     });
     QVERIFY(report.prepare());
     QCOMPARE(asked, QStringList({"Behandlungsbescheinigung", QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), "09:00"}));
     QCOMPARE(report.prepared().pageCount(), 1);
 
-    Report::setDialogAsker([](const DialogPage &, QMap<QString, QString> &) { return false; });
+    // Appending (one form per patient) asks once for the whole batch.
+    QVERIFY(report.prepare(false));
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(report.prepared().pageCount(), 2);
+
+    // Cancelled: nothing composed, the pages before stay.
+    answer = false;
+    QVERIFY(!report.prepare());
+    QCOMPARE(asked.size(), 6);
+    QCOMPARE(report.prepared().pageCount(), 2);
+    // After a cancel the next appending run asks again.
     QVERIFY(!report.prepare(false));
+    QCOMPARE(asked.size(), 9);
     Report::setDialogAsker(nullptr);
-    QCOMPARE(report.prepared().pageCount(), 1);
 }
 
 QTEST_MAIN(TestReportOutput)

@@ -4,6 +4,7 @@
 #include "printing/TemplateXml.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QDirIterator>
 #include <QImage>
 #include <QtTest>
@@ -14,6 +15,8 @@ private Q_SLOTS:
     void roundTripFiles_data();
     void roundTripFiles();
     void roundTripEveryAttribute();
+    void designerChangeSaved();
+    void mutatedTemplatesNeverCrash();
     void malformed_data();
     void malformed();
     void missingFileIsEmptyReport();
@@ -128,6 +131,68 @@ void TestReportTemplate::roundTripEveryAttribute()
     QCOMPARE(back.pages.value(0).bands.value(0).objects.value(0).text, text.text);
     QVERIFY(back.pages.value(0).bands.value(0).objects == band.objects);
     QVERIFY(back == t);
+}
+
+void TestReportTemplate::designerChangeSaved()
+{
+    TestFolder folder;
+    const QString path = folder.write(QStringLiteral("Rechnung.fr3"), readTestFile(QStringLiteral("golden/invoice/template.fr3")));
+    Report report;
+    QVERIFY(report.loadFromFile(path));
+    ReportBand *band = report.findBand(QStringLiteral("Rechnungspositionen"));
+    QVERIFY(band);
+    band->objects[2].style.bold = true;
+    band->objects[2].text = QStringLiteral("[RPos.Beschreibung]\r\n(geändert)");
+    band->height = 7.5;
+    const ReportTemplate changed = report.reportTemplate();
+    QVERIFY(report.saveToFile(path));
+    Report again;
+    QVERIFY(again.loadFromFile(path));
+    QVERIFY(again.reportTemplate() == changed);
+
+    QVERIFY(!report.saveToFile(folder.file(QStringLiteral("fehlt/Rechnung.fr3"))));
+    QCOMPARE(report.errorText(), QStringLiteral("Das Formular „Rechnung.fr3“ kann nicht gespeichert werden."));
+    Report untouched;
+    QVERIFY(untouched.loadFromFile(path));
+    QVERIFY(untouched.reportTemplate() == changed);
+}
+
+// Broken copies of a real template (bytes changed, cut, lines swapped) give a message or a
+// template that composes; never a crash or a hang.
+void TestReportTemplate::mutatedTemplatesNeverCrash()
+{
+    const QByteArray original = readTestFile(QStringLiteral("golden/invoice/template.fr3"));
+    QVERIFY(!original.isEmpty());
+    QRandomGenerator random(20250317);
+    int broken = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray xml = original;
+        const int edits = 1 + random.bounded(4);
+        for (int e = 0; e < edits; ++e) {
+            const int at = random.bounded(int(xml.size()));
+            switch (random.bounded(4)) {
+            case 0: xml[at] = char(random.bounded(256)); break;
+            case 1: xml.truncate(at); break;
+            case 2: xml.insert(at, "<>\"&-1e9[]"[random.bounded(10)]); break;
+            default: xml.remove(at, random.bounded(40)); break;
+            }
+            if (xml.isEmpty())
+                break;
+        }
+        ReportTemplate t;
+        const auto r = TemplateXml::read(xml, t);
+        if (!r.ok) {
+            ++broken;
+            QVERIFY2(r.error.startsWith(QStringLiteral("Zeile ")), qPrintable(r.error));
+            continue;
+        }
+        ReportComposer composer(t);
+        composer.setValueCallback([](const QString &name) -> std::optional<QVariant> { return name; });
+        PreparedReport out;
+        composer.compose(out);
+        QVERIFY(out.pageCount() < 1000);
+    }
+    QVERIFY(broken > 100);
 }
 
 void TestReportTemplate::malformed_data()
