@@ -23,10 +23,11 @@ quint64 g_kdfOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 quint64 g_kdfMem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
 // Busy timeouts per handle, so that a lock probe can wait 0 ms and restore the setting.
+// Never destroyed: connections held in static objects close after static destruction began.
 QHash<sqlite3 *, int> &busyTimeouts()
 {
-    static QHash<sqlite3 *, int> map;
-    return map;
+    static auto *map = new QHash<sqlite3 *, int>;
+    return *map;
 }
 
 QString quoteIdent(const QString &name)
