@@ -42,12 +42,16 @@ bool completePdf(const QString &path, const PdfOptions &o)
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         return false;
-    const QByteArray pdf = f.readAll();
-    const QString text = QString::fromLatin1(pdf);
-    const qsizetype trailerAt = text.lastIndexOf(QLatin1String("trailer"));
+    // Only the trailer and the few objects needed are read, not the whole file.
+    const qint64 fileSize = f.size();
+    const auto readAt = [&f](qint64 at, qint64 length) {
+        return f.seek(at) ? QString::fromLatin1(f.read(length)) : QString();
+    };
+    const QString tail = readAt(qMax<qint64>(0, fileSize - 4096), 4096);
+    const qsizetype trailerAt = tail.lastIndexOf(QLatin1String("trailer"));
     if (trailerAt < 0)
         return false;
-    const QString trailer = text.mid(trailerAt);
+    const QString trailer = tail.mid(trailerAt);
     const auto capture = [](const QString &in, const QString &pattern) {
         return QRegularExpression(pattern).match(in).captured(1);
     };
@@ -58,18 +62,25 @@ bool completePdf(const QString &path, const PdfOptions &o)
         return false;
     // Objects are found through the cross-reference table the writer made (one section from 0).
     const auto objectText = [&](const QString &number) -> QString {
-        const qsizetype xref = prev.toLongLong();
-        const auto head = QRegularExpression(QStringLiteral("^xref\\s+0\\s+(\\d+)\\s*\\n"))
-                              .match(text.mid(xref, 64));
+        const qint64 xref = prev.toLongLong();
+        const auto head = QRegularExpression(QStringLiteral("^xref\\s+0\\s+(\\d+)\\s*\\n")).match(readAt(xref, 64));
         const int n = number.toInt();
         if (!head.hasMatch() || n <= 0 || n >= head.captured(1).toInt())
             return QString();
-        const qsizetype entry = xref + head.capturedLength(0) + qsizetype(n) * 20;
-        const qsizetype at = text.mid(entry, 10).toLongLong();
-        const qsizetype end = text.indexOf(QLatin1String("endobj"), at);
-        if (at <= 0 || end < 0 || !text.mid(at, 32).startsWith(number + QLatin1String(" 0 obj")))
+        const qint64 at = readAt(xref + head.capturedLength(0) + qint64(n) * 20, 10).toLongLong();
+        if (at <= 0 || at >= fileSize)
             return QString();
-        return text.mid(at, end - at);
+        // Read on until the object ends; the page list of a long report is long.
+        QString object;
+        for (qint64 chunk = 4096;; chunk *= 4) {
+            object = readAt(at, chunk);
+            if (object.contains(QLatin1String("endobj")) || at + chunk >= fileSize)
+                break;
+        }
+        const qsizetype end = object.indexOf(QLatin1String("endobj"));
+        if (end < 0 || !object.startsWith(number + QLatin1String(" 0 obj")))
+            return QString();
+        return object.left(end);
     };
     const auto dictionary = QRegularExpression(QStringLiteral("obj\\s*(<<.*>>)\\s*$"),
                                                QRegularExpression::DotMatchesEverythingOption);
@@ -85,9 +96,9 @@ bool completePdf(const QString &path, const PdfOptions &o)
         pageObjects << it.next().captured(1);
 
     QByteArray update = "\n";
-    QList<QPair<int, qsizetype>> offsets;
+    QList<QPair<int, qint64>> offsets;
     const auto object = [&](int number, const QByteArray &body) {
-        offsets.append({number, pdf.size() + update.size()});
+        offsets.append({number, fileSize + update.size()});
         update += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
     };
     const int info = size;
@@ -127,7 +138,7 @@ bool completePdf(const QString &path, const PdfOptions &o)
     }
 
     std::sort(offsets.begin(), offsets.end());
-    const qsizetype xrefAt = pdf.size() + update.size();
+    const qint64 xrefAt = fileSize + update.size();
     update += "xref\n";
     for (int i = 0; i < offsets.size();) {
         // Consecutive object numbers share one subsection.
@@ -143,7 +154,7 @@ bool completePdf(const QString &path, const PdfOptions &o)
     update += "trailer\n<< /Size " + QByteArray::number(newSize) + " /Root " + root.toLatin1() + " 0 R /Info "
         + QByteArray::number(info) + " 0 R /Prev " + prev.toLatin1() + " >>\n";
     update += "startxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
-    return f.seek(pdf.size()) && f.write(update) == update.size();
+    return f.seek(fileSize) && f.write(update) == update.size();
 }
 
 bool showPrintDialog(QPrinter &printer)
