@@ -5,7 +5,31 @@
 #include <QByteArray>
 #include <QString>
 
-// Reads and writes the template format: readable XML, lengths in millimetres.
+// Reads and writes the template format: readable XML, lengths in millimetres, numbers with ".".
+//
+//   <report version="1" name="Rechnung" description="...">
+//     <dialog name="Behandlung" caption="Behandlungsbescheinigung">        asked before composing
+//       <field name="eBehandlungDatum" label="Datum" kind="date|time|text" default="heute|jetzt|..."/>
+//     </dialog>
+//     <page name="Seite1" width="210" height="297" left="10" top="10" right="10" bottom="10">
+//       <band type="reporttitle|pageheader|groupheader|masterdata|groupfooter|footer|reportsummary|pagefooter"
+//             name="Rechnungspositionen" height="6" dataset="RPos" condition="[Kal.Monat]"
+//             newPage="false" firstPage="true">
+//         <text name="M1" x y width height font="Arial" size="10" bold italic underline color="#000000"
+//               align="left|center|right|justify" valign="top|center|bottom" wrap="true" padding="0.5"
+//               grow="false" field="Feld" frame="none|all|left,top,right,bottom" frameWidth="0.2"
+//               frameColor fill>Text mit [Familie.Name], [PAGE#] und [TOTALPAGES#]</text>
+//         <line x y width height lineWidth="0.3" color/>      from (x,y) to (x+width,y+height)
+//         <rect x y width height frame="all" frameWidth frameColor fill/>
+//         <picture x y width height file="Praxisschild.bmp" keepAspect="true"/>  or <data format="png">base64</data>
+//         <checkbox x y width height checked="false" tag="0"/>
+//       </band>
+//     </page>
+//   </report>
+//
+// Pages wider than high print landscape. Group headers belong to the data band that follows
+// them; group footers and footers to the data band before them. A data band without a dataset
+// prints once. Unknown elements and attributes are errors, so nothing is silently lost.
 namespace TemplateXml {
 
 struct ReadResult {

@@ -34,6 +34,9 @@ void TestReportGolden::golden()
     QString error;
     QVERIFY2(data.load(dir.filePath(QStringLiteral("data.json")), &error), qPrintable(error));
     const QString dump = data.compose(report);
+    // VELTANA_GOLDEN_PDF=<folder> also writes each case as PDF, to look at.
+    if (!qEnvironmentVariableIsEmpty("VELTANA_GOLDEN_PDF"))
+        QVERIFY(report.exportPdf(QDir(qEnvironmentVariable("VELTANA_GOLDEN_PDF")).filePath(dir.dirName() + QStringLiteral(".pdf")), {}));
 
     QFile expectedFile(dir.filePath(QStringLiteral("expected.txt")));
     if (qEnvironmentVariableIntValue("VELTANA_UPDATE_GOLDEN") == 1) {
