@@ -32,6 +32,13 @@ struct ReportComposer::Cursor {
     bool hasBody = false;
 };
 
+struct ReportComposer::Columns {
+    int next = 0; // column of the next record; 0 starts a row
+    int page = -1;
+    double rowTop = 0;
+    double rowHeight = 0;
+};
+
 ReportComposer::ReportComposer(const ReportTemplate &report) : m_report(report) {}
 
 void ReportComposer::addDataset(ReportDataset *dataset)
@@ -391,6 +398,42 @@ void ReportComposer::place(const ReportPage &page, const ReportBand &b, ReportDa
     put(page, band, c);
 }
 
+void ReportComposer::placeInColumn(const ReportPage &page, const ReportBand &b, ReportDataset *dataset, Cursor &c,
+                                   Columns &cols)
+{
+    if (b.columns <= 1) {
+        place(page, b, dataset, c);
+        return;
+    }
+    const double width = page.size().width() - page.marginLeft - page.marginRight;
+    const double columnWidth = b.columnWidth > 0 ? b.columnWidth : width / b.columns;
+    PreparedBand band = instantiate(b, dataset);
+    // Records are not cut: a record that does not fit starts the next page.
+    const double h = qMin(band.rect.height(), c.bottom - c.bodyTop);
+    if (cols.next == 0 || cols.page != c.page || cols.rowTop + h > c.bottom + 0.001) {
+        if (b.startNewPage && c.hasBody && cols.next == 0) {
+            finishPage(page, c);
+            newPage(page, c);
+        }
+        if (c.y + h > c.bottom + 0.001 && c.hasBody) {
+            finishPage(page, c);
+            newPage(page, c);
+        }
+        cols.next = 0;
+        cols.page = c.page;
+        cols.rowTop = c.y;
+        cols.rowHeight = 0;
+    }
+    band.rect = QRectF(page.marginLeft + cols.next * columnWidth, cols.rowTop, columnWidth, h);
+    for (PreparedBox &box : band.boxes)
+        box.rect.translate(band.rect.topLeft());
+    m_out->pages[c.page].bands.append(band);
+    cols.rowHeight = qMax(cols.rowHeight, h);
+    c.y = cols.rowTop + cols.rowHeight;
+    c.hasBody = true;
+    cols.next = (cols.next + 1) % b.columns;
+}
+
 void ReportComposer::walkSection(const ReportPage &page, const Section &s, Cursor &c)
 {
     ReportDataset *ds = datasetFor(*s.master);
@@ -411,6 +454,7 @@ void ReportComposer::walkSection(const ReportPage &page, const Section &s, Curso
     } else if (ds->isOpen()) {
         QStringList last(levels);
         bool any = false;
+        Columns columns;
         for (ds->first(); !ds->eof(); ds->next()) {
             int changed = any ? levels : 0;
             QStringList values;
@@ -420,6 +464,8 @@ void ReportComposer::walkSection(const ReportPage &page, const Section &s, Curso
                 if (changed == levels && v != last.at(i))
                     changed = i;
             }
+            if (changed < levels)
+                columns.next = 0; // a group starts a new row of columns
             if (any)
                 for (int i = levels - 1; i >= changed; --i)
                     if (const ReportBand *f = footerFor(i))
@@ -427,7 +473,7 @@ void ReportComposer::walkSection(const ReportPage &page, const Section &s, Curso
             for (int i = changed; i < levels; ++i)
                 place(page, *s.headers.at(i), ds, c);
             last = values;
-            place(page, *s.master, ds, c);
+            placeInColumn(page, *s.master, ds, c, columns);
             any = true;
         }
         if (any)

@@ -36,6 +36,7 @@ public:
 private:
     struct Section;
     struct Cursor;
+    struct Columns;
 
     QString evaluate(const QString &name, ReportDataset *dataset);
     QString expand(const QList<TextSegment> &segments, ReportDataset *dataset, QList<TextSegment> *pageText);
@@ -51,6 +52,9 @@ private:
     static PreparedBand split(PreparedBand &band, double cut);
     void put(const ReportPage &page, PreparedBand band, Cursor &cursor);
     void place(const ReportPage &page, const ReportBand &band, ReportDataset *dataset, Cursor &cursor);
+    // A data band with several columns: beside the record before while the row has room.
+    void placeInColumn(const ReportPage &page, const ReportBand &band, ReportDataset *dataset, Cursor &cursor,
+                       Columns &columns);
     void walkSection(const ReportPage &page, const Section &section, Cursor &cursor);
 
     const ReportTemplate &m_report;

@@ -88,6 +88,9 @@ struct ReportBand {
     QString condition; // group header: expression whose change starts a new group
     bool startNewPage = false;
     bool printOnFirstPage = true; // page header and footer
+    // Master data in columns (labels on a sheet): records fill a row from left to right.
+    int columns = 1;
+    double columnWidth = 0; // 0: the page's width shared equally
     QList<ReportObject> objects;
 
     bool operator==(const ReportBand &) const = default;

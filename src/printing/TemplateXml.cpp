@@ -344,7 +344,7 @@ public:
         const Attributes a(xml, QStringLiteral("band"),
                            {QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("height"),
                             QStringLiteral("dataset"), QStringLiteral("condition"), QStringLiteral("newPage"),
-                            QStringLiteral("firstPage")});
+                            QStringLiteral("firstPage"), QStringLiteral("columns"), QStringLiteral("columnWidth")});
         ReportBand b;
         const QString type = a.required(QStringLiteral("type"));
         bool found = false;
@@ -361,6 +361,10 @@ public:
         b.condition = a.text(QStringLiteral("condition"));
         b.startNewPage = a.flag(QStringLiteral("newPage"), false);
         b.printOnFirstPage = a.flag(QStringLiteral("firstPage"), true);
+        b.columns = a.integer(QStringLiteral("columns"), 1);
+        if (b.columns < 1 || b.columns > 20)
+            throw Failure{QStringLiteral("Die Spaltenzahl %1 liegt nicht zwischen 1 und 20.").arg(b.columns)};
+        b.columnWidth = a.length(QStringLiteral("columnWidth"), 0);
         while (nextChild())
             b.objects.append(readObject());
         return b;
@@ -556,6 +560,9 @@ QByteArray write(const ReportTemplate &report)
             attr("condition", b.condition);
             flag("newPage", b.startNewPage, false);
             flag("firstPage", b.printOnFirstPage, true);
+            if (b.columns != 1)
+                w.writeAttribute(QStringLiteral("columns"), QString::number(b.columns));
+            num("columnWidth", b.columnWidth, 0);
             for (const ReportObject &o : b.objects) {
                 const ReportObject def = defaultObject(o.kind);
                 w.writeStartElement(kindName(o.kind));

@@ -14,7 +14,7 @@
 //     <page name="Seite1" width="210" height="297" left="10" top="10" right="10" bottom="10">
 //       <band type="reporttitle|pageheader|groupheader|masterdata|groupfooter|footer|reportsummary|pagefooter"
 //             name="Rechnungspositionen" height="6" dataset="RPos" condition="[Kal.Monat]"
-//             newPage="false" firstPage="true">
+//             newPage="false" firstPage="true" columns="1" columnWidth="0">
 //         <text name="M1" x y width height font="Arial" size="10" bold italic underline color="#000000"
 //               align="left|center|right|justify" valign="top|center|bottom" wrap="true" padding="0.5"
 //               grow="false" field="Feld" frame="none|all|left,top,right,bottom" frameWidth="0.2"

@@ -120,6 +120,8 @@ void TestReportTemplate::roundTripEveryAttribute()
     master.type = BandType::MasterData;
     master.name = QStringLiteral("Rechnungspositionen");
     master.dataset = QStringLiteral("RPos");
+    master.columns = 3;
+    master.columnWidth = 66.5;
     page.bands.append(master);
     t.pages.append(page);
     t.pages.append(ReportPage());
@@ -231,6 +233,8 @@ void TestReportTemplate::malformed_data()
                                << QStringLiteral("Zeile 4: Ungültiger Wert „mitte“ im Attribut „align“.");
     QTest::newRow("font size zero") << QByteArray(head + "<band type=\"footer\"><text size=\"0\"/></band>\n" + tail)
                                     << QStringLiteral("Zeile 4: Die Schriftgröße 0 liegt nicht zwischen 1 und 400 Punkt.");
+    QTest::newRow("no columns") << QByteArray(head + "<band type=\"masterdata\" columns=\"0\"/>\n" + tail)
+                                << QStringLiteral("Zeile 4: Die Spaltenzahl 0 liegt nicht zwischen 1 und 20.");
     QTest::newRow("margins") << QByteArray("<report>\n<page width=\"100\" left=\"60\" right=\"50\"/>\n</report>")
                              << QStringLiteral("Zeile 2: Die Seitenränder sind größer als die Seite.");
     QTest::newRow("tiny page") << QByteArray("<report>\n<page width=\"0\"/>\n</report>")
