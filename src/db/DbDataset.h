@@ -63,7 +63,8 @@ public:
     QString indexName() const { return m_indexName; }
 
     // The filter is an SQL condition the program writes (never user text) with its own named
-    // parameters; empty switches filtering off. While open, moves to the first row.
+    // parameters; empty switches filtering off. While open, moves to the first row. Parameter names
+    // beginning with "_" are reserved for the dataset's own paging queries.
     void setFilter(const QString &condition, const QVariantMap &params = QVariantMap());
     void clearFilter() { setFilter(QString()); }
     QString filter() const { return m_filter; }
