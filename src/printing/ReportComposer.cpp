@@ -470,6 +470,17 @@ void ReportComposer::walkSection(const ReportPage &page, const Section &s, Curso
                 for (int i = levels - 1; i >= changed; --i)
                     if (const ReportBand *f = footerFor(i))
                         place(page, *f, ds, c);
+            if (changed < levels && c.hasBody) {
+                // A group header does not stay alone at the foot of a page: it moves on with its
+                // first record.
+                double need = instantiate(*s.master, ds).rect.height();
+                for (int i = changed; i < levels; ++i)
+                    need += instantiate(*s.headers.at(i), ds).rect.height();
+                if (c.y + need > c.bottom + 0.001 && need <= c.bottom - c.bodyTop) {
+                    finishPage(page, c);
+                    newPage(page, c);
+                }
+            }
             for (int i = changed; i < levels; ++i)
                 place(page, *s.headers.at(i), ds, c);
             last = values;
