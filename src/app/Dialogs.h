@@ -41,8 +41,8 @@ public:
     virtual void message(const QString &text, DialogIcon icon = DialogIcon::None,
                          const QString &title = QString()) = 0;
     // Yes/No question; true for yes.
-    virtual bool question(const QString &text, const QString &title = QString(),
-                          bool defaultYes = false) = 0;
+    virtual bool question(const QString &text, const QString &title = QString(), bool defaultYes = false,
+                          DialogIcon icon = DialogIcon::Question) = 0;
     // Text entry; nullopt when cancelled.
     virtual std::optional<QString> input(const QString &title, const QString &label,
                                          const QString &value = QString()) = 0;

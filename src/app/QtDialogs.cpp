@@ -148,9 +148,9 @@ void QtDialogs::message(const QString &text, DialogIcon icon, const QString &tit
     box.exec();
 }
 
-bool QtDialogs::question(const QString &text, const QString &title, bool defaultYes)
+bool QtDialogs::question(const QString &text, const QString &title, bool defaultYes, DialogIcon icon)
 {
-    QMessageBox box(QMessageBox::Question, windowTitle(title), text, QMessageBox::NoButton, dialogParent());
+    QMessageBox box(boxIcon(icon), windowTitle(title), text, QMessageBox::NoButton, dialogParent());
     QPushButton *yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
     box.setDefaultButton(defaultYes ? yes : no);

@@ -7,7 +7,7 @@ class QtDialogs : public Dialogs {
 public:
     int task(const TaskDialog &dialog) override;
     void message(const QString &text, DialogIcon icon, const QString &title) override;
-    bool question(const QString &text, const QString &title, bool defaultYes) override;
+    bool question(const QString &text, const QString &title, bool defaultYes, DialogIcon icon) override;
     std::optional<QString> input(const QString &title, const QString &label, const QString &value) override;
     QString openFile(const QString &title, const QString &folder, const QString &filter) override;
     QStringList openFiles(const QString &title, const QString &folder, const QString &filter) override;

@@ -53,7 +53,8 @@ void TfrmVKWaitInfo::showText(const QString &text)
     lbText->setText(text);
     centre(this, m_centreOn);
     show();
-    raise();
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        raise();
     repaint();
     // The work runs on this thread: let the window system paint us before it continues.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

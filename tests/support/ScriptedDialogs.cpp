@@ -16,6 +16,13 @@ QStringList ScriptedDialogs::texts() const
     return out;
 }
 
+void ScriptedDialogs::record(const Shown &shown)
+{
+    m_shown.append(shown);
+    if (onShown)
+        onShown(shown);
+}
+
 QVariant ScriptedDialogs::next()
 {
     if (m_answers.empty())
@@ -35,7 +42,7 @@ std::optional<QString> ScriptedDialogs::nextText()
 
 int ScriptedDialogs::task(const TaskDialog &d)
 {
-    m_shown.append({QStringLiteral("task"), d.title, d.instruction, d.content, d.buttons, d.icon});
+    record({QStringLiteral("task"), d.title, d.instruction, d.content, d.buttons, d.icon});
     if (m_answers.empty())
         return d.defaultButton;
     const QVariant v = next();
@@ -44,43 +51,43 @@ int ScriptedDialogs::task(const TaskDialog &d)
 
 void ScriptedDialogs::message(const QString &text, DialogIcon icon, const QString &title)
 {
-    m_shown.append({QStringLiteral("message"), title, QString(), text, {QStringLiteral("OK")}, icon});
+    record({QStringLiteral("message"), title, QString(), text, {QStringLiteral("OK")}, icon});
 }
 
-bool ScriptedDialogs::question(const QString &text, const QString &title, bool)
+bool ScriptedDialogs::question(const QString &text, const QString &title, bool, DialogIcon icon)
 {
-    m_shown.append({QStringLiteral("question"), title, QString(), text,
-                    {QStringLiteral("Ja"), QStringLiteral("Nein")}, DialogIcon::Question});
+    record({QStringLiteral("question"), title, QString(), text,
+                    {QStringLiteral("Ja"), QStringLiteral("Nein")}, icon});
     return next().toBool();
 }
 
 std::optional<QString> ScriptedDialogs::input(const QString &title, const QString &label, const QString &)
 {
-    m_shown.append({QStringLiteral("input"), title, QString(), label, {}});
+    record({QStringLiteral("input"), title, QString(), label, {}});
     return nextText();
 }
 
 QString ScriptedDialogs::openFile(const QString &title, const QString &, const QString &)
 {
-    m_shown.append({QStringLiteral("openFile"), title, QString(), QString(), {}});
+    record({QStringLiteral("openFile"), title, QString(), QString(), {}});
     return nextText().value_or(QString());
 }
 
 QStringList ScriptedDialogs::openFiles(const QString &title, const QString &, const QString &)
 {
-    m_shown.append({QStringLiteral("openFiles"), title, QString(), QString(), {}});
+    record({QStringLiteral("openFiles"), title, QString(), QString(), {}});
     return next().toStringList();
 }
 
 QString ScriptedDialogs::saveFile(const QString &title, const QString &, const QString &)
 {
-    m_shown.append({QStringLiteral("saveFile"), title, QString(), QString(), {}});
+    record({QStringLiteral("saveFile"), title, QString(), QString(), {}});
     return nextText().value_or(QString());
 }
 
 QString ScriptedDialogs::folder(const QString &title, const QString &)
 {
-    m_shown.append({QStringLiteral("folder"), title, QString(), QString(), {}});
+    record({QStringLiteral("folder"), title, QString(), QString(), {}});
     return nextText().value_or(QString());
 }
 
@@ -88,6 +95,6 @@ std::optional<QString> ScriptedDialogs::password(PasswordKind kind, const QStrin
 {
     Shown s{QStringLiteral("password"), title, QString(), text, {}};
     s.passwordKind = int(kind);
-    m_shown.append(s);
+    record(s);
     return nextText();
 }

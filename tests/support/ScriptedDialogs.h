@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVariant>
 #include <deque>
+#include <functional>
 
 // Dialog service for tests: answers from a queue and records every dialog shown.
 // An answer is an int (task button), bool (question), QString (input, file, folder, password),
@@ -32,10 +33,12 @@ public:
     QStringList texts() const;
     void clear() { m_shown.clear(); m_answers.clear(); }
     int pending() const { return int(m_answers.size()); }
+    // Called as each dialog shows, before it is answered (to change the world between retries).
+    std::function<void(const Shown &)> onShown;
 
     int task(const TaskDialog &dialog) override;
     void message(const QString &text, DialogIcon icon, const QString &title) override;
-    bool question(const QString &text, const QString &title, bool defaultYes) override;
+    bool question(const QString &text, const QString &title, bool defaultYes, DialogIcon icon) override;
     std::optional<QString> input(const QString &title, const QString &label, const QString &value) override;
     QString openFile(const QString &title, const QString &folder, const QString &filter) override;
     QStringList openFiles(const QString &title, const QString &folder, const QString &filter) override;
@@ -44,6 +47,7 @@ public:
     std::optional<QString> password(PasswordKind kind, const QString &title, const QString &text) override;
 
 private:
+    void record(const Shown &shown);
     QVariant next();
     std::optional<QString> nextText();
     std::deque<QVariant> m_answers;
