@@ -3,7 +3,7 @@
 #include <QString>
 #include <stdexcept>
 
-// Codes carried by DbError. The first four are the engine codes the program tests (spec Part 2.1/2.3);
+// Codes carried by DbError. The first four are the engine codes the program tests;
 // the others are this binding's own and never collide with them.
 namespace DbCode {
 constexpr int DuplicateKey = 9729;   // a unique index (or the primary key) already holds the value

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// Field types of the practice tables (spec Part 2.1/2.2) and how they are stored in SQLite:
+// Field types of the practice tables and how they are stored in SQLite:
 //   String(n)  TEXT, at most n characters (checked when a dataset posts), COLLATE DE
 //   SmallInt   INTEGER, 16-bit signed      Word      INTEGER, 16-bit unsigned
 //   Integer    INTEGER, 32-bit signed      LargeInt  INTEGER, 64-bit signed

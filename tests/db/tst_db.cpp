@@ -677,7 +677,7 @@ void TestDb::recordChangedBehindEdit()
     ds.refresh();
     QCOMPARE(ds.asString(QStringLiteral("Ort")), QStringLiteral("Leipzig"));
 
-    // Delete of a row changed meanwhile: the spec's handler refreshes and retries.
+    // Delete of a row changed meanwhile: the program's handler refreshes and retries.
     b.exec(QStringLiteral("UPDATE patienten SET Ort='Jena' WHERE Nr=4"));
     int calls = 0;
     ds.onEditError = [&](DbDataset &d, const DbError &e) {
