@@ -2,6 +2,7 @@
 #include "app/TVKProg.h"
 #include "app/TfrmMain.h"
 #include "app/WaitWindow.h"
+#include "db/TdmData.h"
 #include "util/Dates.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ int main(int argc, char *argv[])
     auto *splash = new TVKSplashFRM(prog.ProgramTitle);
     splash->show();
     QApplication::processEvents();
+    dmData();
 
     int result = 0;
     {
@@ -52,6 +54,7 @@ int main(int argc, char *argv[])
             result = QApplication::exec();
         }
     }
+    resetDmData();
     prog.HideWait();
     prog.removeTempFolder();
     return result;

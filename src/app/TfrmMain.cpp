@@ -1,8 +1,11 @@
 #include "app/TfrmMain.h"
 
+#include "app/ProgramSettings.h"
 #include "app/TVKProg.h"
+#include "db/TdmData.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDate>
 #include <QLabel>
 #include <QMenuBar>
@@ -17,6 +20,14 @@ TfrmMain::TfrmMain(QWidget *parent)
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&Datei"));
     file->setObjectName(QStringLiteral("mnuDatei"));
+    QAction *select = file->addAction(QStringLiteral("Praxis &auswählen..."));
+    select->setObjectName(QStringLiteral("acDBSelect"));
+    connect(select, &QAction::triggered, this, [this] {
+        if (Prog().DataFolderExists())
+            dmData().SelectPractice();
+        RefreshStatus();
+    });
+    file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("&Beenden"));
     quit->setObjectName(QStringLiteral("mnuBeenden"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
@@ -38,15 +49,18 @@ TfrmMain::TfrmMain(QWidget *parent)
 bool TfrmMain::startUp()
 {
     Prog().RestoreWindowPlacement(this, QStringLiteral("Ansicht"));
+    LoadProgramSettings();
+    SetStandardFolders();
     if (!Prog().CheckProgramPassword())
         return false;
+    dmData().OpenPractice(false);
     RefreshStatus();
     return true;
 }
 
 void TfrmMain::RefreshStatus()
 {
-    const bool open = !Prog().PracticeName.isEmpty();
+    const bool open = DBStatus().Open;
     m_panels[0]->setText(QLatin1Char(' ') + QDate::currentDate().toString(QStringLiteral("d.M.yyyy")));
     if (open) {
         setWindowTitle(Prog().ProgramTitle + QStringLiteral(" - [") + Prog().PracticeName + QLatin1Char(']'));
@@ -62,6 +76,12 @@ void TfrmMain::RefreshStatus()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    QCoreApplication::processEvents();
+    Prog().ShowWait(QStringLiteral("Programm wird beendet"));
+    dmData().ClosePractice();
+    RefreshStatus();
+    SaveProgramSettings();
     Prog().SaveWindowPlacement(this, QStringLiteral("Ansicht"));
+    Prog().HideWait();
     event->accept();
 }
