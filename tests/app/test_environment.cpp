@@ -42,17 +42,14 @@ private Q_SLOTS:
     void passwordWindowsLook();
 
 private:
-    std::unique_ptr<TestFolder> m_home;
+    std::unique_ptr<TestHome> m_home;
     ScriptedDialogs *m_dialogs = nullptr;
     QString m_programFolder;
 };
 
 void TestEnvironment::init()
 {
-    m_home = std::make_unique<TestFolder>();
-    qputenv("HOME", m_home->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home->file("config").toUtf8());
-    qputenv("XDG_DATA_HOME", m_home->file("data").toUtf8());
+    m_home = std::make_unique<TestHome>();
     m_programFolder = m_home->file("prog");
     QDir().mkpath(m_programFolder);
     resetProg();

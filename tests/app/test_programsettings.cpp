@@ -32,17 +32,14 @@ private Q_SLOTS:
 private:
     void writeUser(const QString &key, const QVariant &value);
     QString makeSampleArchive();
-    std::unique_ptr<TestFolder> m_home;
+    std::unique_ptr<TestHome> m_home;
     ScriptedDialogs *m_dialogs = nullptr;
     QString m_prog;
 };
 
 void TestProgramSettings::init()
 {
-    m_home = std::make_unique<TestFolder>();
-    qputenv("HOME", m_home->path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home->file("config").toUtf8());
-    qputenv("XDG_DATA_HOME", m_home->file("data").toUtf8());
+    m_home = std::make_unique<TestHome>();
     qputenv("XDG_DOCUMENTS_DIR", m_home->file("Dokumente").toUtf8());
     m_prog = m_home->file("prog");
     QDir().mkpath(m_prog);

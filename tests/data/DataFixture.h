@@ -15,16 +15,13 @@
 // A program environment in a temporary home with a data folder, the scripted dialogs and cheap key
 // derivation; practices are laid down on demand.
 struct DataFixture {
-    std::unique_ptr<TestFolder> home;
+    std::unique_ptr<TestHome> home;
     ScriptedDialogs *dialogs = nullptr;
     QString newName;   // what the new-practice dialog answers
 
     void setUp()
     {
-        home = std::make_unique<TestFolder>();
-        qputenv("HOME", home->path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home->file("config").toUtf8());
-        qputenv("XDG_DATA_HOME", home->file("data").toUtf8());
+        home = std::make_unique<TestHome>();
         DbConnection::setKeyDerivationCost(1, 8192);
         resetDmData();
         resetOptions();

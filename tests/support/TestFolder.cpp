@@ -15,3 +15,10 @@ QString TestFolder::write(const QString &name, const QByteArray &content) const
         f.write(content);
     return path;
 }
+
+TestHome::TestHome()
+{
+    qputenv("HOME", path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", file(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", file(QStringLiteral("data")).toUtf8());
+}

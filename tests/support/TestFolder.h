@@ -15,3 +15,10 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A temporary folder that is also the user's home: HOME and the XDG settings and data folders point
+// into it while it lives, so nothing a test does reaches the real user's files.
+class TestHome : public TestFolder {
+public:
+    TestHome();
+};
