@@ -349,6 +349,25 @@ private Q_SLOTS:
         QCOMPARE(storedCounter(dmData().DataBase), 22);
     }
 
+    void saveFailsWhileAnotherProgramWrites()
+    {
+        TVKPraxis &p = Praxis();
+        p.Name1 = "Neu";
+        auto other = secondProgram();
+        DbTransaction busy(*other);
+        TVKPraxis::drawCounter(*other, true);
+        fx.dialogs->clear();
+        QVERIFY(!p.Save());
+        QCOMPARE(fx.dialogs->shown().size(), 1);
+        QCOMPARE(fx.dialogs->last().kind, QString("message"));
+        QVERIFY(!fx.dialogs->last().content.isEmpty());
+        busy.rollback();
+        // nothing of the failed save reached the table
+        QCOMPARE(rowsOf(dmData().DataBase, "PRAXIS"), 0);
+        QVERIFY(p.Save());
+        QCOMPARE(Options().ReadString("PRAXIS", "Name1"), QString("Neu"));
+    }
+
     void drawWithoutOpenPractice()
     {
         dmData().ClosePractice();
