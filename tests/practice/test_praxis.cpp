@@ -376,6 +376,14 @@ private Q_SLOTS:
         QCOMPARE(Praxis().InvoiceCounter(true), 0);
         QCOMPARE(fx.dialogs->texts(), QStringList{"Fehler beim Erhöhen des Zählers für Rechnungsnummern"});
         QVERIFY(!Praxis().Save());
+        // loading without a settings table gives the defaults
+        Praxis().Name1 = "alt";
+        QVERIFY(Praxis().Load());
+        QVERIFY(Praxis().Name1.isEmpty());
+        QCOMPARE(Praxis().RZahlungszielTage, 14);
+        QCOMPARE(Praxis().Rechnungskopien, 2);
+        QCOMPARE(Praxis().Preisgruppe1, QString("GebüHmin"));
+        QCOMPARE(Praxis().RNummer, 1);
     }
 
     void fieldValue_data()
