@@ -13,8 +13,8 @@
 namespace {
 std::unique_ptr<TVKRechnung> g_rechnung;
 
-// Only the salutation word itself: a name like "Herrmann" or a street like "Herrenweg" stays as it is.
-QString salutationWord(const QString &text, const QString &from, const QString &to)
+// Whole words only: a name like "Herrmann" or a street like "Herrenweg" stays as it is.
+QString replaceWord(const QString &text, const QString &from, const QString &to)
 {
     const QRegularExpression word(QStringLiteral("\\b") + from + QStringLiteral("\\b"),
                                   QRegularExpression::UseUnicodePropertiesOption);
@@ -122,12 +122,11 @@ QString TVKRechnung::PaymentText() const
 
 QString TVKRechnung::RecipientBlock() const
 {
-    const QString salutation = salutationWord(EmpfaengerAnrede, QStringLiteral("Herr"), QStringLiteral("Herrn"));
     QString block;
-    for (const QString &line : {salutation, EmpfaengerName1, EmpfaengerName2, EmpfaengerStrasse,
+    for (const QString &line : {EmpfaengerAnrede, EmpfaengerName1, EmpfaengerName2, EmpfaengerStrasse,
                                 (EmpfaengerPLZ + QLatin1Char(' ') + EmpfaengerOrt).trimmed()})
         block = JoinNonEmpty(block, line, QStringLiteral("\n"));
-    return block;
+    return replaceWord(block, QStringLiteral("Herr"), QStringLiteral("Herrn"));
 }
 
 QString TVKRechnung::LetterSalutation() const
@@ -140,10 +139,10 @@ QString TVKRechnung::LetterSalutation() const
     else
         line = QStringLiteral("Sehr geehrte(r)");
     if (!EmpfaengerAnrede.isEmpty())
-        line += QLatin1Char(' ') + salutationWord(EmpfaengerAnrede, QStringLiteral("Herrn"), QStringLiteral("Herr"));
+        line += QLatin1Char(' ') + EmpfaengerAnrede;
     if (!EmpfaengerName1.isEmpty())
         line += QLatin1Char(' ') + EmpfaengerName1;
-    return line;
+    return replaceWord(line, QStringLiteral("Herrn"), QStringLiteral("Herr"));
 }
 
 QString TVKRechnung::FieldValue(const QString &name) const

@@ -54,10 +54,11 @@ public:
     // The cash text for status "BA", else the transfer text, with "[RZahlungszielTage]",
     // "[MZahlungszielTage]" and "[Zahlungsdatum]" replaced.
     QString PaymentText() const;
-    // Salutation, names, street and postcode with town, one per line without empty lines; the
-    // salutation word "Herr" becomes "Herrn".
+    // Salutation, names, street and postcode with town, one per line without empty lines; the word
+    // "Herr" becomes "Herrn" (whole words only: "Herrmann" stays).
     QString RecipientBlock() const;
-    // "Sehr geehrte Frau ...", "Sehr geehrter Herr ...", else "Sehr geehrte(r) ...".
+    // "Sehr geehrte Frau ...", "Sehr geehrter Herr ...", else "Sehr geehrte(r) ..."; the word "Herrn"
+    // becomes "Herr".
     QString LetterSalutation() const;
 };
 

@@ -268,6 +268,8 @@ private Q_SLOTS:
         QTest::newRow("names containing Herr stay") << "Herr" << "Klaus Herrmann" << "" << "Herrenstr. 2" << ""
                                                     << "Herrnhut" << "Herrn\nKlaus Herrmann\nHerrenstr. 2\nHerrnhut"
                                                     << "Sehr geehrter Herr Klaus Herrmann";
+        QTest::newRow("salutation typed into the name line") << "" << "Herr Max Muster" << "" << "" << "" << ""
+                                                             << "Herrn Max Muster" << "Sehr geehrte(r) Herr Max Muster";
         QTest::newRow("nothing") << "" << "" << "" << "" << "" << "" << "" << "Sehr geehrte(r)";
     }
 
