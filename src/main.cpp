@@ -3,6 +3,7 @@
 #include "app/TfrmMain.h"
 #include "app/WaitWindow.h"
 #include "db/TdmData.h"
+#include "practice/TVKPraxis.h"
 #include "util/Dates.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     splash->show();
     QApplication::processEvents();
     dmData();
+    installPracticeHooks();
 
     int result = 0;
     {

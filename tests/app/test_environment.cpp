@@ -3,6 +3,7 @@
 #include "app/PasswordStore.h"
 #include "app/PasswordWindows.h"
 #include "app/Shell.h"
+#include "app/SingleInstance.h"
 #include "app/TVKProg.h"
 #include "app/WaitWindow.h"
 #include "util/PasswordHash.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void runProgramMissing();
     void newPasswordWindow();
     void passwordWindowsLook();
+    void singleInstance();
 
 private:
     std::unique_ptr<TestHome> m_home;
@@ -369,6 +371,19 @@ void TestEnvironment::passwordWindowsLook()
         w->show();
         QVERIFY(w->grab().save(out + "/look_" + w->objectName() + ".png"));
     }
+}
+
+void TestEnvironment::singleInstance()
+{
+    const QString key = "tvk-veltana-test-" + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(key);
+    QVERIFY(!first.notifyRunning());   // nobody there yet
+    QVERIFY(first.listen());
+    int activations = 0;
+    connect(&first, &SingleInstance::activationRequested, this, [&] { ++activations; });
+    SingleInstance second(key);
+    QVERIFY(second.notifyRunning());
+    QTRY_COMPARE(activations, 1);
 }
 
 QTEST_MAIN(TestEnvironment)
