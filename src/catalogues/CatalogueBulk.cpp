@@ -1,0 +1,235 @@
+#include "catalogues/CatalogueBulk.h"
+
+#include "app/Dialogs.h"
+#include "app/TVKProg.h"
+#include "db/DbDataset.h"
+#include "db/DbError.h"
+#include "db/DbQuery.h"
+#include "db/DbTransaction.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QDir>
+
+namespace {
+
+void beep()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
+// The busy cursor for the length of a long step.
+struct BusyCursor {
+    bool active = false;
+    BusyCursor()
+    {
+        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            active = true;
+        }
+    }
+    ~BusyCursor()
+    {
+        if (active)
+            QApplication::restoreOverrideCursor();
+    }
+};
+
+// An edit left open in the table would block the refresh; it is saved first, as moving away would.
+bool settle(DbDataset &table)
+{
+    if (!table.isOpen() || !table.isEditing())
+        return true;
+    try {
+        return table.post();
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+QString keyOf(const QVariant &v)
+{
+    return DbDataset::toText(v).toCaseFolded();
+}
+
+} // namespace
+
+namespace CatalogueBulk {
+
+bool runStatement(DbDataset &table, const QString &sql, const QString &failure)
+{
+    if (!settle(table))
+        return false;
+    bool ok = true;
+    try {
+        DbTransaction tx(table.connection());
+        DbQuery q(table.connection(), sql);
+        q.exec();
+        tx.commit();
+    } catch (const DbError &) {
+        ok = false;
+        dialogs().message(failure, DialogIcon::Error, Prog().ProgramTitle);
+    }
+    try {
+        if (table.isOpen())
+            table.refresh();
+    } catch (const DbError &) {
+    }
+    return ok;
+}
+
+bool confirmAndRun(DbDataset &table, const QString &question, const QString &sql, const QString &failure)
+{
+    beep();
+    if (!dialogs().question(question, Prog().ProgramTitle, false, DialogIcon::Question))
+        return false;
+    return runStatement(table, sql, failure);
+}
+
+bool confirmAndClear(DbDataset &table, const QString &sql, const QString &failure)
+{
+    TaskDialog d;
+    d.title = Prog().ProgramTitle;
+    d.instruction = QStringLiteral("Tabelle wirklich löschen?");
+    d.content = QStringLiteral("Alle Einträge in der Tabelle werden komplett gelöscht.<br><br><b>Achtung:<br>Dieser "
+                               "Vorgang kann nicht rückgängig gemacht werden. Alle eingegebenen Daten sind "
+                               "anschließend gelöscht.</b>");
+    d.icon = DialogIcon::Warning;
+    d.buttons = {QStringLiteral("Löschen"), QStringLiteral("Abbrechen")};
+    d.defaultButton = 1;
+    d.cancelButton = 1;
+    if (dialogs().task(d) != 0)
+        return false;
+    return runStatement(table, sql, failure);
+}
+
+ImportResult importFile(DbDataset &table, const QString &fileName, const ImportSpec &spec)
+{
+    ImportResult result;
+    QString error;
+    const std::optional<CatalogueXmlDocument> doc = CatalogueXmlReader::read(fileName, spec.listName, &error);
+    if (!doc) {
+        dialogs().message(error, DialogIcon::Error, Prog().ProgramTitle);
+        return result;
+    }
+    if (doc->rootName != spec.rootName) {
+        dialogs().message(CatalogueExchange::unusableFileMessage(), DialogIcon::Warning, Prog().ProgramTitle);
+        return result;
+    }
+    if (!settle(table))
+        return result;
+    result.read = true;
+
+    BusyCursor busy;
+    DbConnection &db = table.connection();
+    // A dataset of its own in ID order with the table's record rules: the window's list keeps its
+    // place, and each entry's row is reached directly by its ID.
+    DbDataset work(db, table.tableName());
+    work.onNewRecord = table.onNewRecord;
+    work.onBeforePost = table.onBeforePost;
+    QStringList failures;
+    try {
+        DbTransaction tx(db);
+        QHash<QString, qint64> rowOfKey;
+        {
+            DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY ID").arg(spec.keyField, table.tableName()));
+            for (q.open(); !q.eof(); q.next()) {
+                const QString k = keyOf(q.value(1));
+                if (!rowOfKey.contains(k))
+                    rowOfKey.insert(k, q.asInteger(0));
+            }
+        }
+        work.open();
+        QElapsedTimer shown;
+        for (const CatalogueXmlItem &item : doc->items) {
+            const QString key = item.text(spec.keyElement);
+            if (!shown.isValid() || shown.elapsed() > 100) {
+                Prog().ShowWait(spec.progressPrefix + key);
+                shown.start();
+            }
+            if (key.trimmed().isEmpty()) {
+                ++result.skipped;
+                continue;
+            }
+            const QString folded = key.toCaseFolded();
+            const qint64 id = rowOfKey.value(folded, 0);
+            try {
+                bool editing = false;
+                if (id > 0) {
+                    work.setFilter(QStringLiteral("ID=:RowId"), {{QStringLiteral("RowId"), id}});
+                    editing = !work.isEmpty() && work.edit();
+                }
+                if (!editing)
+                    work.append();
+                spec.apply(work, item);
+                if (!work.post())
+                    throw DbError(DbCode::Sql, QStringLiteral("nicht gespeichert"));
+                if (editing)
+                    ++result.updated;
+                else
+                    ++result.inserted;
+                if (!rowOfKey.contains(folded))
+                    rowOfKey.insert(folded, work.currentId());
+            } catch (const DbError &e) {
+                if (work.isEditing())
+                    work.cancel();
+                failures << key + QStringLiteral(": ") + e.message();
+            }
+        }
+        work.close();
+        tx.commit();
+    } catch (const DbError &e) {
+        Prog().HideWait();
+        dialogs().message(QStringLiteral("Die Daten konnten nicht eingelesen werden:\n%1").arg(e.message()),
+                          DialogIcon::Error, Prog().ProgramTitle);
+        result = ImportResult();
+        try {
+            table.refresh();
+        } catch (const DbError &) {
+        }
+        return result;
+    }
+    Prog().HideWait();
+    try {
+        table.refresh();
+    } catch (const DbError &) {
+    }
+    result.failures = failures;
+    if (!failures.isEmpty()) {
+        QStringList shownList = failures.mid(0, 10);
+        if (failures.size() > 10)
+            shownList << QStringLiteral("...");
+        dialogs().message(QStringLiteral("%1 von %2 Einträgen konnten nicht übernommen werden:\n\n%3")
+                              .arg(failures.size())
+                              .arg(doc->items.size())
+                              .arg(shownList.join(QLatin1Char('\n'))),
+                          DialogIcon::Warning, Prog().ProgramTitle);
+    }
+    return result;
+}
+
+QString askExportFile(const QString &title, const QString &proposedName)
+{
+    const QString chosen = dialogs().saveFile(title, CatalogueExchange::exportFolder() + QLatin1Char('/') + proposedName,
+                                              CatalogueExchange::saveFilter());
+    return CatalogueExchange::withDefaultExtension(chosen);
+}
+
+QString askImportFile(const QString &title)
+{
+    return dialogs().openFile(title, CatalogueExchange::importFolder(), CatalogueExchange::openFilter());
+}
+
+void showExported(const QString &instruction, const QString &content)
+{
+    TaskDialog d;
+    d.title = Prog().ProgramTitle;
+    d.instruction = instruction;
+    d.content = content;
+    d.icon = DialogIcon::Information;
+    dialogs().task(d);
+}
+
+} // namespace CatalogueBulk
