@@ -2,6 +2,9 @@
 
 #include "app/Dialogs.h"
 #include "app/TVKProg.h"
+#include "catalogues/TfrmLeistungen.h"
+
+#include <QRect>
 
 CatalogueWindows &catalogueWindows()
 {
@@ -16,4 +19,20 @@ void printCatalogueList(const QString &job)
     else
         dialogs().message(QStringLiteral("Der Ausdruck \"%1\" steht zur Zeit nicht zur Verfügung.").arg(job),
                           DialogIcon::Information, Prog().ProgramTitle);
+}
+
+bool ShowServiceCatalogue(const QString &mode, PositionsTarget *target, QWidget *parent)
+{
+    if (catalogueWindows().services)
+        return catalogueWindows().services(mode, target);
+    // Opened from the invoice editor the window keeps its place for the program run.
+    static QRect remembered;
+    const bool fromEditor = mode == QStringLiteral("Auswahl") && target;
+    TfrmLeistungen w(mode, target, parent ? parent : dialogParent());
+    if (fromEditor && remembered.isValid())
+        w.setGeometry(remembered);
+    const bool closed = w.exec() == QDialog::Accepted;
+    if (fromEditor)
+        remembered = w.geometry();
+    return closed;
 }
