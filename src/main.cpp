@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "app/SingleInstance.h"
 #include "app/TVKProg.h"
 #include "app/TfrmMain.h"
@@ -12,7 +13,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvik Software"));
     QApplication::setApplicationName(QStringLiteral("TVK Veltana"));
 

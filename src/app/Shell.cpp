@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "util/Files.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +73,12 @@ bool CreateShortcut(const QString &target, const QString &workingFolder, const Q
     }
     dialogs().message(QStringLiteral("Could not create shortcut to ") + target, DialogIcon::Error);
     return false;
+}
+
+void Beep()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
 }
 
 bool RunProgram(const QString &program, const QString &parameters)

@@ -12,5 +12,7 @@ bool CreateShortcut(const QString &target, const QString &workingFolder, const Q
 bool RunProgram(const QString &program, const QString &parameters);
 // Opens a file or an address with the desktop's associated program.
 bool OpenDocument(const QString &pathOrAddress);
+// The desktop's short warning sound; nothing without a GUI.
+void Beep();
 // The folder a launcher location maps to on this desktop; empty when there is none.
 QString ShortcutFolder(ShortcutLocation location);

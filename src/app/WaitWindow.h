@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include <QPointer>
+#include <QWidget>
 
 class QLabel;
 
@@ -15,7 +16,7 @@ public:
 
 private:
     QLabel *lbText;
-    QWidget *m_centreOn;
+    QPointer<QWidget> m_centreOn;   // may close while the wait window lives
 };
 
 // The start-up window.

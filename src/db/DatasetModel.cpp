@@ -38,7 +38,13 @@ int DatasetModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_dataset || !m_dataset->isOpen())
         return 0;
-    return int(qMin<qint64>(m_dataset->recordCount(), std::numeric_limits<int>::max()));
+    // Views ask while painting: an engine error (a lock held by another instance) must not escape
+    // into the event loop; the list shows nothing until the next refresh.
+    try {
+        return int(qMin<qint64>(m_dataset->recordCount(), std::numeric_limits<int>::max()));
+    } catch (const DbError &) {
+        return 0;
+    }
 }
 
 int DatasetModel::columnCount(const QModelIndex &parent) const
@@ -70,6 +76,15 @@ QString DatasetModel::displayText(const FieldDef &field, const QVariant &stored)
 }
 
 QVariant DatasetModel::data(const QModelIndex &index, int role) const
+{
+    try {
+        return cellData(index, role);
+    } catch (const DbError &) {
+        return QVariant();
+    }
+}
+
+QVariant DatasetModel::cellData(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_dataset || !m_dataset->isOpen() || index.column() >= m_columns.size())
         return QVariant();
@@ -147,9 +162,8 @@ void DatasetModel::onViewCurrentChanged(const QModelIndex &current)
     m_syncing = true;
     try {
         m_dataset->moveTo(current.row());
-    } catch (...) {
-        m_syncing = false;
-        throw;
+    } catch (const DbError &) {
+        // the row cannot be read now; the dataset stays where it was
     }
     m_syncing = false;
 }

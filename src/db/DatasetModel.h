@@ -48,6 +48,7 @@ public:
     static QString displayText(const FieldDef &field, const QVariant &stored);
 
 private:
+    QVariant cellData(const QModelIndex &index, int role) const;
     void onRowsReset();
     void onDatasetRowChanged(qint64 row);
     void onViewCurrentChanged(const QModelIndex &current);

@@ -1,5 +1,7 @@
 #include "db/DbConnection.h"
 
+#include "util/Files.h"
+
 #include "db/DbQuery.h"
 #include "db/DbSqlite.h"
 
@@ -228,13 +230,9 @@ QByteArray deriveKeyLiteral(const QString &password, const KdfParams &p)
     return lit;
 }
 
-// Replaces `to` by `from` (rename; atomic on POSIX).
 bool replaceFile(const QString &from, const QString &to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    QFile::remove(to);
-    return QFile::rename(from, to);
+    return ReplaceFile(from, to);
 }
 
 bool execRaw(sqlite3 *db, const char *sql)
@@ -661,12 +659,19 @@ void DbConnection::backupTo(const QString &target, const Progress &progress)
         fail(DbCode::Engine, QString::fromUtf8(sqlite3_errmsg(dest)), rc);
     sqlite3_close(dest);
     dest = nullptr;
+    // The key parameters go beside the target as ".new" first, as with rekey: an older backup at the
+    // same path keeps its own until the new database has replaced it (opening recovers a leftover).
+    const QString kdf = keyFilePath(target);
     if (m_encrypted)
-        writeKdf(keyFilePath(target), p);
-    else
-        QFile::remove(keyFilePath(target));
-    if (!replaceFile(part, target))
+        writeKdf(kdf + QStringLiteral(".new"), p);
+    if (!replaceFile(part, target)) {
+        QFile::remove(kdf + QStringLiteral(".new"));
         fail(DbCode::Io, QStringLiteral("Sicherungsdatei kann nicht geschrieben werden: %1").arg(target), 0);
+    }
+    if (m_encrypted)
+        replaceFile(kdf + QStringLiteral(".new"), kdf);
+    else
+        QFile::remove(kdf);
 }
 
 void DbConnection::restoreFile(const QString &source, const QString &password, const QString &target,
@@ -690,6 +695,11 @@ void DbConnection::restoreFile(const QString &source, const QString &password, c
     const qint64 total = in.size();
     qint64 done = 0;
     QByteArray buf;
+    auto abandon = [&](const QString &message, int code) {
+        out.close();
+        QFile::remove(tmp);
+        throw DbError(code, message);
+    };
     while (!(buf = in.read(1 << 20)).isEmpty()) {
         if (out.write(buf) != buf.size()) {
             out.close();
@@ -703,17 +713,30 @@ void DbConnection::restoreFile(const QString &source, const QString &password, c
             throw DbError(DbCode::Cancelled, QStringLiteral("Wiederherstellung abgebrochen"));
         }
     }
-    out.flush();
-    ::fsync(out.handle());
+    // a read error ends the loop early: never swap in a truncated copy
+    if (done != total || in.error() != QFileDevice::NoError)
+        abandon(QStringLiteral("Wiederherstellung: %1 kann nicht vollständig gelesen werden").arg(source), DbCode::Io);
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        abandon(QStringLiteral("Wiederherstellung: Schreibfehler in %1").arg(tmp), DbCode::Io);
     out.close();
     QFile::remove(keyFilePath(target) + QStringLiteral(".new"));
     if (encrypted && !QFile::copy(keyFilePath(source), keyFilePath(target) + QStringLiteral(".new"))) {
         QFile::remove(tmp);
         throw DbError(DbCode::Io, QStringLiteral("Wiederherstellung: Schlüsseldatei fehlt"));
     }
-    QFile::remove(target + QStringLiteral("-journal")); // a hot journal of the old file must not apply to the new one
-    if (!replaceFile(tmp, target))
+    // A hot journal of the old file must not apply to the new one; it is set aside, not deleted,
+    // so that the old database stays whole when the swap fails.
+    const QString journal = target + QStringLiteral("-journal");
+    const QString journalAside = journal + QStringLiteral(".alt");
+    const bool hadJournal = QFile::exists(journal) && replaceFile(journal, journalAside);
+    if (!replaceFile(tmp, target)) {
+        if (hadJournal)
+            replaceFile(journalAside, journal);
+        QFile::remove(tmp);
+        QFile::remove(keyFilePath(target) + QStringLiteral(".new"));
         throw DbError(DbCode::Io, QStringLiteral("Wiederherstellung: %1 kann nicht ersetzt werden").arg(target));
+    }
+    QFile::remove(journalAside);
     if (encrypted)
         replaceFile(keyFilePath(target) + QStringLiteral(".new"), keyFilePath(target));
     else

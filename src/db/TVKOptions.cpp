@@ -66,7 +66,9 @@ bool TVKOptions::OpenTable(const QString &folderIn, int major, int minor)
             m_db = &shared;
         } else {
             m_own = std::make_unique<DbConnection>();
-            m_own->open(file, Prog().DatabasePassword, DbConnection::OpenMode::CreateIfMissing);
+            // a settings database made here is never encrypted with some practice's password
+            const QString password = DbConnection::fileIsEncrypted(file) ? Prog().DatabasePassword : QString();
+            m_own->open(file, password, DbConnection::OpenMode::CreateIfMissing);
             m_db = m_own.get();
         }
         if (!m_db->tableExists(Table)) {

@@ -1,6 +1,7 @@
 #include "db/TdmData.h"
 
 #include "app/Dialogs.h"
+#include "app/Shell.h"
 #include "app/PracticeDialogs.h"
 #include "app/TVKProg.h"
 #include "db/DbQuery.h"
@@ -32,7 +33,7 @@ public:
     void showWait(const QString &text) override { Prog().ShowWait(text); }
     void hideWait() override { Prog().HideWait(); }
     void showMessage(int number) override { Prog().ShowProgramMessage(number); }
-    void playSignal() override { QApplication::beep(); }
+    void playSignal() override { Beep(); }
     void setBusy(bool busy) override
     {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -64,11 +65,6 @@ bool isUsablePracticeName(const QString &name)
     return !t.isEmpty() && !t.startsWith(QLatin1Char('.')) && !bad.match(t).hasMatch();
 }
 
-void beep()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
-}
 } // namespace
 
 TVKDBStatus &DBStatus()
@@ -269,21 +265,30 @@ bool TdmData::OpenPractice(bool exclusive)
     }
     if (!ok) {
         ClosePractice();
-        beep();
+        Beep();
         p.PracticeName.clear();
         p.HideWait();
         return false;
     }
 
     DBStatus().Open = true;
-    DBStatus().InvoiceCount = tbRechnungen->recordCount();
+    try {
+        DBStatus().InvoiceCount = tbRechnungen->recordCount();
+    } catch (const DbError &) {
+        DBStatus().InvoiceCount = 0;
+    }
 
     Options().OpenTable(folder, DBStatus().VersionMajor, DBStatus().VersionMinor);
     p.AdminPassword = Options().ReadString(QStringLiteral("DATEI"), QStringLiteral("PWAdmin"));
     p.FormsFolder = WithBackslash(folder) + Schema::formsFolderName() + QLatin1Char('/');
     ForceFolder(p.FormsFolder);
-    for (const auto &hook : afterOpenHooks)
-        hook();
+    for (const auto &hook : afterOpenHooks) {
+        try {
+            hook();
+        } catch (const DbError &e) {
+            dialogs().message(e.message(), DialogIcon::Error);
+        }
+    }
 
     try {
         tbRechnungen->setIndexName(QStringLiteral("ixRechnungsdatum"));
@@ -382,7 +387,7 @@ bool TdmData::NewPractice(const QString &proposedName)
     }
     const QString folder = Prog().DataFolder + name + QLatin1Char('/');
     if (Schema::isPractice(folder)) {
-        beep();
+        Beep();
         dialogs().message(QStringLiteral("Datenbank existiert bereits."), DialogIcon::Warning);
         return false;
     }
@@ -412,7 +417,11 @@ void TdmData::SetInvoiceFilter(const QString &condition, const QVariantMap &para
         tbRechnungen->first();
         tbRechnungen->refresh();
     }
-    DBStatus().InvoiceCount = tbRechnungen->recordCount();
+    try {
+        DBStatus().InvoiceCount = tbRechnungen->recordCount();
+    } catch (const DbError &) {
+        DBStatus().InvoiceCount = 0;
+    }
 }
 
 bool TdmData::ChangeDatabasePassword(const QString &newPassword)

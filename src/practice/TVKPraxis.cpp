@@ -1,7 +1,9 @@
 #include "practice/TVKPraxis.h"
 
 #include "app/Dialogs.h"
+#include "app/Shell.h"
 #include "app/TVKProg.h"
+#include "app/WaitWindow.h"
 #include "db/DbConnection.h"
 #include "db/DbQuery.h"
 #include "db/TVKOptions.h"
@@ -88,11 +90,6 @@ const QList<Key> &keys()
     return list;
 }
 
-void beep()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
-}
 
 QString townLine(const QString &plz, const QString &ort)
 {
@@ -190,6 +187,8 @@ bool TVKPraxis::Load()
 {
     Reset();
     TVKProg &prog = Prog();
+    // Loading runs inside the opening of a practice too: its wait text comes back afterwards.
+    const QString outerWait = prog.waitWindow() ? prog.waitWindow()->text() : QString();
     prog.ShowWait(QStringLiteral("Praxisdaten werden geladen"));
     TVKOptions &o = Options();
 
@@ -225,7 +224,10 @@ bool TVKPraxis::Load()
     m_storedCounter = RNummer;
     prog.BirthdayNotice = o.ReadBool(Praxis_, QStringLiteral("Geburtstagshinweis"), true);
 
-    prog.HideWait();
+    if (outerWait.isEmpty())
+        prog.HideWait();
+    else
+        prog.ShowWait(outerWait);
     return true;
 }
 
@@ -322,7 +324,7 @@ int TVKPraxis::InvoiceCounter(bool advance)
         m_storedCounter = RNummer;
         return n;
     } catch (const DbError &) {
-        beep();
+        Beep();
         dialogs().message(QStringLiteral("Fehler beim Erhöhen des Zählers für Rechnungsnummern"), DialogIcon::Error);
         return 0;
     }

@@ -1,19 +1,28 @@
 #include "printing/ReportExpression.h"
 
+#include <QVector>
+
 namespace ReportExpression {
 
 QList<TextSegment> split(const QString &text)
 {
     QList<TextSegment> out;
     QString literal;
-    int i = 0;
     const int n = int(text.size());
+    // Next "]" and next "[" after each position, found in one pass from the end, so that a text full
+    // of unmatched brackets costs linear time.
+    QVector<int> nextClose(n + 1, -1), nextOpen(n + 1, -1);
+    for (int k = n - 1; k >= 0; --k) {
+        nextClose[k] = text.at(k) == QLatin1Char(']') ? k : nextClose[k + 1];
+        nextOpen[k] = text.at(k) == QLatin1Char('[') ? k : nextOpen[k + 1];
+    }
+    int i = 0;
     while (i < n) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('[')) {
-            const int close = int(text.indexOf(QLatin1Char(']'), i + 1));
+            const int close = nextClose[i + 1];
             // A second "[" before the "]" makes the first one literal.
-            const int reopen = int(text.indexOf(QLatin1Char('['), i + 1));
+            const int reopen = nextOpen[i + 1];
             if (close > i + 1 && (reopen < 0 || reopen > close)) {
                 const QString name = text.mid(i + 1, close - i - 1).trimmed();
                 if (!name.isEmpty()) {

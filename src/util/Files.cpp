@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <functional>
 
 QString WithBackslash(const QString &folder)
@@ -163,6 +164,11 @@ bool CopyFile(const QString &source, const QString &target)
             return false;
     }
     return out.commit();
+}
+
+bool ReplaceFile(const QString &source, const QString &target)
+{
+    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 bool WriteResourceFile(const QString &resourceName, const QString &target)

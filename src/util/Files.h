@@ -24,6 +24,9 @@ bool MakeFolderWritable(const QString &folder);
 // Moves the folder to the desktop's trash where there is one, else removes it; false when it did not exist.
 bool DeleteFolder(const QString &folder);
 bool CopyFile(const QString &source, const QString &target);
+// Puts `source` in the place of `target` in one step (rename, atomic within a file system); on failure
+// both stay as they were.
+bool ReplaceFile(const QString &source, const QString &target);
 // Writes the embedded data file of that name (resource ":/dbdata/<name>"); false when there is none.
 bool WriteResourceFile(const QString &resourceName, const QString &target);
 QString FirstFileName(const QString &pattern);

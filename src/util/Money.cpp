@@ -66,7 +66,6 @@ std::optional<Money> Money::parse(const QString &input)
         frac = t.mid(comma + 1);
         if (frac.contains(QLatin1Char('.')))
             return std::nullopt;
-        whole.remove(QLatin1Char('.'));
     } else {
         // Without a comma a single point followed by other than three digits is a decimal point
         // ("12.5"), otherwise points group thousands ("1.234").
@@ -76,11 +75,16 @@ std::optional<Money> Money::parse(const QString &input)
             frac = t.mid(dot + 1);
         } else {
             whole = t;
-            whole.remove(QLatin1Char('.'));
         }
     }
     if (whole.isEmpty() && frac.isEmpty())
         return std::nullopt;
+    // Points inside the whole part group thousands: every group after the first has three digits.
+    const QStringList groups = whole.split(QLatin1Char('.'));
+    for (int g = 1; g < groups.size(); ++g)
+        if (groups.at(g).size() != 3 || groups.first().isEmpty())
+            return std::nullopt;
+    whole.remove(QLatin1Char('.'));
     if (whole.size() > 14 || frac.size() > 4)
         return std::nullopt;
 

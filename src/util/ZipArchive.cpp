@@ -1,5 +1,7 @@
 #include "util/ZipArchive.h"
 
+#include "util/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -212,9 +214,10 @@ Result create(const QString &zipFile, const QString &baseFolder, const QStringLi
                                     : QStringLiteral("Das Archiv \"%1\" kann nicht geschrieben werden.").arg(zipFile));
     }
     guard.release();
-    QFile::remove(zipFile);
-    if (!QFile::rename(partial, zipFile))
+    if (!ReplaceFile(partial, zipFile)) {
+        QFile::remove(partial);
         return fail(QStringLiteral("Das Archiv \"%1\" kann nicht geschrieben werden.").arg(zipFile));
+    }
     result.ok = true;
     return result;
 }

@@ -127,6 +127,9 @@ void TestUtil::moneyParse_data()
     QTest::newRow("four decimals") << "0,0049" << true << qint64(49);
     QTest::newRow("too many decimals") << "1,23456" << false << qint64(0);
     QTest::newRow("two commas") << "1,2,3" << false << qint64(0);
+    QTest::newRow("bad grouping") << "1.234.5" << false << qint64(0);
+    QTest::newRow("millions") << "1.234.567,8" << true << qint64(12345678000);
+    QTest::newRow("leading point") << ".5" << true << qint64(5000);
     QTest::newRow("letters") << "12a" << false << qint64(0);
     QTest::newRow("empty") << "  " << false << qint64(0);
 }
