@@ -49,9 +49,9 @@ bool settle(DbDataset &table)
     }
 }
 
-QString keyOf(const QVariant &v)
+QString folded(const QString &text)
 {
-    return DbDataset::toText(v).toCaseFolded();
+    return text.toCaseFolded();
 }
 
 } // namespace
@@ -129,6 +129,7 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
     DbDataset work(db, table.tableName());
     work.onNewRecord = table.onNewRecord;
     work.onBeforePost = table.onBeforePost;
+    const std::function<QString(const QString &)> keyOf = spec.normalizeKey ? spec.normalizeKey : folded;
     QStringList failures;
     try {
         DbTransaction tx(db);
@@ -136,7 +137,7 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
         {
             DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY ID").arg(spec.keyField, table.tableName()));
             for (q.open(); !q.eof(); q.next()) {
-                const QString k = keyOf(q.value(1));
+                const QString k = keyOf(DbDataset::toText(q.value(1)));
                 if (!rowOfKey.contains(k))
                     rowOfKey.insert(k, q.asInteger(0));
             }
@@ -153,8 +154,8 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
                 ++result.skipped;
                 continue;
             }
-            const QString folded = key.toCaseFolded();
-            const qint64 id = rowOfKey.value(folded, 0);
+            const QString normalized = keyOf(key);
+            const qint64 id = rowOfKey.value(normalized, 0);
             try {
                 bool editing = false;
                 if (id > 0) {
@@ -170,8 +171,8 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
                     ++result.updated;
                 else
                     ++result.inserted;
-                if (!rowOfKey.contains(folded))
-                    rowOfKey.insert(folded, work.currentId());
+                if (!rowOfKey.contains(normalized))
+                    rowOfKey.insert(normalized, work.currentId());
             } catch (const DbError &e) {
                 if (work.isEditing())
                     work.cancel();

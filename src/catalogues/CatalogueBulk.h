@@ -27,6 +27,9 @@ struct ImportSpec {
     QString keyElement;      // the entry's key element, e.g. "Ziffer"
     QString keyField;        // the table's key column, e.g. "Nummer"
     QString progressPrefix;  // e.g. "Leistung: "
+    // Makes the key comparable (default: the text without regard to case). Applied to the entry's
+    // key and to the stored column's text alike.
+    std::function<QString(const QString &)> normalizeKey;
     // Fills the row being edited or appended from the entry; may throw DbError.
     std::function<void(DbDataset &, const CatalogueXmlItem &)> apply;
 };
