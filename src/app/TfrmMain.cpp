@@ -2,6 +2,7 @@
 
 #include "app/ProgramSettings.h"
 #include "app/TVKProg.h"
+#include "backup/BackupWindows.h"
 #include "db/TdmData.h"
 
 #include <QCloseEvent>
@@ -27,9 +28,16 @@ TfrmMain::TfrmMain(QWidget *parent)
             dmData().SelectPractice();
         RefreshStatus();
     });
+    QAction *backup = file->addAction(QStringLiteral("Daten&sicherung..."));
+    backup->setObjectName(QStringLiteral("acBackup"));
+    backup->setToolTip(QStringLiteral("Sicherungsdatei der Datenbank erstellen"));
+    connect(backup, &QAction::triggered, this, [this] {
+        OpenBackupWindow();
+        RefreshStatus();
+    });
     file->addSeparator();
     QAction *quit = file->addAction(QStringLiteral("&Beenden"));
-    quit->setObjectName(QStringLiteral("mnuBeenden"));
+    quit->setObjectName(QStringLiteral("acProgEnd"));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     statusBar()->setObjectName(QStringLiteral("statusBar"));
@@ -76,6 +84,10 @@ void TfrmMain::RefreshStatus()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
+    if (Prog().AutoBackup && !BackupOnExit()) {
+        event->ignore();
+        return;
+    }
     QCoreApplication::processEvents();
     Prog().ShowWait(QStringLiteral("Programm wird beendet"));
     dmData().ClosePractice();
