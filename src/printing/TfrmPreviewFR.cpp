@@ -170,6 +170,10 @@ TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
                              glyphIcon(Glyph::ZoomWidth));
     btZoomPage = makeButton(QStringLiteral("btZoomPage"), QString(), QStringLiteral("Zoom ganze Seite"),
                             glyphIcon(Glyph::ZoomPage));
+    // Its caption ("2x") is set once the practice's copies are known.
+    btPrintCopies->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btPrintCopies->setMinimumWidth(0);
+    btPrintCopies->setMaximumWidth(QWIDGETSIZE_MAX);
     btPrintCopies->setVisible(false);
     btEMail->setVisible(false);
 

@@ -9,6 +9,7 @@
 #include "practice/TVKRechnung.h"
 #include "printing/InvoicePositions.h"
 #include "printing/ReportOutput.h"
+#include "printing/TfrmFREditTextfeld.h"
 #include "printing/TfrmPreviewFR.h"
 
 #include <QFile>
@@ -552,6 +553,8 @@ private Q_SLOTS:
                 w.btZoomWidth->click();
                 w.grab().save(shots + "/preview.png");
                 ReportOutput::writePdf(w.report().prepared(), shots + "/rechnung.pdf", PdfOptions());
+                TfrmFREditTextfeld edit(TfrmFREditTextfeld::labelFor("Memo12"), "Max Muster\nWeg 1");
+                edit.grab().save(shots + "/textfeld.png");
             }
             w.close();
         });
