@@ -4,7 +4,7 @@
 #include "app/TVKProg.h"
 #include "backup/BackupProgress.h"
 #include "backup/PracticeBackup.h"
-#include "backup/ZipInspect.h"
+#include "util/ZipArchive.h"
 #include "db/DbConnection.h"
 #include "db/PracticeUpgrade.h"
 #include "db/Schema.h"
@@ -128,7 +128,7 @@ BackupActions::ZipOutcome BackupActions::zipBackup(const QString &dialogTitle, b
         context.dataRoot, context.practice, file, Prog().BackupMark, progress);
     if (r.ok && testArchive) {
         Prog().ShowWait(QStringLiteral("Sicherungsdatei wird geprüft"));
-        const bool sound = ZipInspect::test(file);
+        const bool sound = ZipArchive::test(file);
         Prog().HideWait();
         if (!sound)
             dialogs().message(QStringLiteral("Die Sicherungsdatei enthält fehlerhafte Dateien"), DialogIcon::Error);

@@ -1,11 +1,10 @@
 #include "backup/PracticeBackup.h"
 
 #include "backup/BackupProgress.h"
-#include "backup/ZipInspect.h"
+#include "util/ZipArchive.h"
 #include "db/DbConnection.h"
 #include "db/Schema.h"
 #include "util/Files.h"
-#include "util/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,7 +178,7 @@ ZipBackupResult createZipBackup(const QString &dataRoot, const QString &practice
 ArchiveCheck checkArchive(const QString &zipFile)
 {
     ArchiveCheck c;
-    const ZipInspect::Contents contents = ZipInspect::read(zipFile);
+    const ZipArchive::Contents contents = ZipArchive::read(zipFile);
     if (!contents.readable || contents.entries.isEmpty())
         return c;
     c.comment = contents.comment;
@@ -201,7 +200,7 @@ ArchiveCheck checkArchive(const QString &zipFile)
     const QString prefix = c.practice + QLatin1Char('/');
     QSet<QString> seen;
     bool hasDatabase = false;
-    for (const ZipInspect::Entry &e : contents.entries) {
+    for (const ZipArchive::Entry &e : contents.entries) {
         if (!ZipArchive::isSafeEntryName(e.name) || !e.name.startsWith(prefix)) {
             c.problem = QStringLiteral("Die Sicherungsdatei enthält den Eintrag \"%1\", der außerhalb des Praxisordners "
                                        "liegt.").arg(e.name);
@@ -274,7 +273,7 @@ RestoreResult restoreZip(const QString &zipFile, const ArchiveCheck &check, cons
         return r;
     }
     FileProgressMap map;
-    for (const ZipInspect::Entry &e : ZipInspect::read(zipFile).entries)
+    for (const ZipArchive::Entry &e : ZipArchive::read(zipFile).entries)
         map.add(e.name, e.dir ? 0 : e.size);
     bool cancelled = false;
     ZipArchive::Progress onProgress;
@@ -363,11 +362,11 @@ bool createEngineBackup(const QString &practiceFolder, const QString &dbPassword
 EngineBackupInfo readEngineBackup(const QString &bkpFile)
 {
     EngineBackupInfo info;
-    const ZipInspect::Contents c = ZipInspect::read(bkpFile);
+    const ZipArchive::Contents c = ZipArchive::read(bkpFile);
     if (!c.readable)
         return info;
     bool hasDb = false;
-    for (const ZipInspect::Entry &e : c.entries) {
+    for (const ZipArchive::Entry &e : c.entries) {
         if (e.name == Schema::databaseFileName() && !e.link)
             hasDb = true;
         else if (e.name != kdfName() || e.link)

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -26,37 +28,55 @@ Result fail(const QString &text)
     return r;
 }
 
+// The entries of an open archive; nullopt when its directory cannot be read.
+std::optional<QList<Entry>> listEntries(zip_t *z)
+{
+    QList<Entry> entries;
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            return std::nullopt;
+        Entry e;
+        e.name = QString::fromUtf8(st.name);
+        e.size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+        e.dir = e.name.endsWith(QLatin1Char('/'));
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        e.link = zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &opsys, &attributes) == 0
+            && opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+        entries.append(e);
+    }
+    return entries;
+}
+
+ZipPtr openArchive(const QString &zipFile, bool check)
+{
+    int err = 0;
+    return ZipPtr(zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY | (check ? ZIP_CHECKCONS : 0), &err));
+}
+
 Result extractFrom(zip_t *z, const QString &targetFolder, qint64 maxBytes, const Progress &progress)
 {
     const QDir target(targetFolder);
     if (!target.exists())
         return fail(QStringLiteral("Der Zielordner \"%1\" existiert nicht.").arg(targetFolder));
 
-    const zip_int64_t count = zip_get_num_entries(z, 0);
-    struct Entry { zip_uint64_t index; QString name; bool dir; qint64 size; };
-    QList<Entry> entries;
+    const auto listed = listEntries(z);
+    if (!listed)
+        return fail(QStringLiteral("Das Archiv ist beschädigt."));
     QSet<QString> seen;
     qint64 total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            return fail(QStringLiteral("Das Archiv ist beschädigt."));
-        const QString name = QString::fromUtf8(st.name);
-        if (!isSafeEntryName(name))
-            return fail(QStringLiteral("Das Archiv enthält einen unzulässigen Dateinamen: %1").arg(name));
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(z, zip_uint64_t(i), 0, &opsys, &attributes) == 0
-            && opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
-            return fail(QStringLiteral("Das Archiv enthält eine Verknüpfung: %1").arg(name));
-        const bool dir = name.endsWith(QLatin1Char('/'));
-        const QString key = (dir ? name.chopped(1) : name).toLower();
+    for (const Entry &e : *listed) {
+        if (!isSafeEntryName(e.name))
+            return fail(QStringLiteral("Das Archiv enthält einen unzulässigen Dateinamen: %1").arg(e.name));
+        if (e.link)
+            return fail(QStringLiteral("Das Archiv enthält eine Verknüpfung: %1").arg(e.name));
+        const QString key = (e.dir ? e.name.chopped(1) : e.name).toLower();
         if (seen.contains(key))
-            return fail(QStringLiteral("Das Archiv enthält den Eintrag %1 mehrfach.").arg(name));
+            return fail(QStringLiteral("Das Archiv enthält den Eintrag %1 mehrfach.").arg(e.name));
         seen.insert(key);
-        const qint64 size = (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
-        total += size;
-        entries.append({zip_uint64_t(i), name, dir, size});
+        total += e.size;
     }
     if (total > maxBytes)
         return fail(QStringLiteral("Das Archiv ist zu groß."));
@@ -64,7 +84,8 @@ Result extractFrom(zip_t *z, const QString &targetFolder, qint64 maxBytes, const
     Result result;
     qint64 written = 0;
     QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (const Entry &e : entries) {
+    for (int index = 0; index < listed->size(); ++index) {
+        const Entry &e = listed->at(index);
         const QString path = target.filePath(e.dir ? e.name.chopped(1) : e.name);
         if (e.dir) {
             if (!QDir().mkpath(path))
@@ -72,7 +93,7 @@ Result extractFrom(zip_t *z, const QString &targetFolder, qint64 maxBytes, const
             continue;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        zip_file_t *zf = zip_fopen_index(z, e.index, 0);
+        zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(index), 0);
         if (!zf)
             return fail(QStringLiteral("Der Eintrag %1 kann nicht gelesen werden.").arg(e.name));
         QSaveFile out(path);
@@ -120,8 +141,7 @@ bool isSafeEntryName(const QString &name)
 
 Result extract(const QString &zipFile, const QString &targetFolder, qint64 maxBytes, const Progress &progress)
 {
-    int err = 0;
-    ZipPtr z(zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
+    ZipPtr z = openArchive(zipFile, true);
     if (!z)
         return fail(QStringLiteral("Die Datei \"%1\" ist kein gültiges ZIP-Archiv.").arg(zipFile));
     return extractFrom(z.get(), targetFolder, maxBytes, progress);
@@ -143,29 +163,63 @@ Result extractData(const QByteArray &zipData, const QString &targetFolder, qint6
     return extractFrom(z.get(), targetFolder, maxBytes, {});
 }
 
+Contents read(const QString &zipFile)
+{
+    Contents c;
+    ZipPtr z = openArchive(zipFile, true);
+    if (!z)
+        return c;
+    int len = 0;
+    if (const char *text = zip_get_archive_comment(z.get(), &len, 0))
+        c.comment = QString::fromUtf8(text, len);
+    const auto listed = listEntries(z.get());
+    if (!listed)
+        return Contents{};
+    c.entries = *listed;
+    c.readable = true;
+    return c;
+}
+
 QStringList entryNames(const QString &zipFile)
 {
     QStringList names;
-    int err = 0;
-    ZipPtr z(zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY, &err));
-    if (!z)
-        return names;
-    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i)
-        if (const char *n = zip_get_name(z.get(), zip_uint64_t(i), 0))
-            names.append(QString::fromUtf8(n));
+    for (const Entry &e : read(zipFile).entries)
+        names.append(e.name);
     return names;
 }
 
 QString comment(const QString &zipFile)
 {
-    int err = 0;
-    ZipPtr z(zip_open(QFile::encodeName(zipFile).constData(), ZIP_RDONLY, &err));
+    return read(zipFile).comment;
+}
+
+bool test(const QString &zipFile, QString *error)
+{
+    auto failed = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    ZipPtr z = openArchive(zipFile, true);
     if (!z)
-        return QString();
-    int len = 0;
-    const char *c = zip_get_archive_comment(z.get(), &len, 0);
-    return c ? QString::fromUtf8(c, len) : QString();
+        return failed(QStringLiteral("Die Datei ist kein gültiges ZIP-Archiv."));
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *name = zip_get_name(z.get(), zip_uint64_t(i), 0);
+        const QString entry = name ? QString::fromUtf8(name) : QString::number(i);
+        zip_file_t *zf = zip_fopen_index(z.get(), zip_uint64_t(i), 0);
+        if (!zf)
+            return failed(QStringLiteral("Der Eintrag %1 kann nicht gelesen werden.").arg(entry));
+        zip_int64_t n = 0;
+        // libzip checks the CRC when an entry has been read to its end
+        while ((n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()))) > 0) {
+        }
+        zip_fclose(zf);
+        if (n < 0)
+            return failed(QStringLiteral("Der Eintrag %1 ist fehlerhaft.").arg(entry));
+    }
+    return true;
 }
 
 Result create(const QString &zipFile, const QString &baseFolder, const QStringList &relativeFiles,

@@ -27,9 +27,24 @@ Result extract(const QString &zipFile, const QString &targetFolder, qint64 maxBy
                const Progress &progress = {});
 Result extractData(const QByteArray &zipData, const QString &targetFolder, qint64 maxBytes = qint64(8) << 30);
 
+// What an archive holds, read without extracting it.
+struct Entry {
+    QString name;
+    qint64 size = 0;   // as the archive's directory claims
+    bool dir = false;
+    bool link = false;
+};
+struct Contents {
+    bool readable = false;   // false: not an archive, or a damaged directory
+    QString comment;
+    QList<Entry> entries;
+};
+Contents read(const QString &zipFile);
 QStringList entryNames(const QString &zipFile);
 // The archive comment; empty when there is none or the file is no archive.
 QString comment(const QString &zipFile);
+// Reads every entry to its end, so a damaged entry fails its checksum; error names the first fault.
+bool test(const QString &zipFile, QString *error = nullptr);
 
 // Writes a new archive (replacing zipFile) with the given files, named relative to baseFolder.
 Result create(const QString &zipFile, const QString &baseFolder, const QStringList &relativeFiles,

@@ -3,10 +3,9 @@
 #include "backup/BackupProgress.h"
 #include "backup/BackupWindows.h"
 #include "backup/PracticeBackup.h"
-#include "backup/ZipInspect.h"
+#include "util/ZipArchive.h"
 #include "db/DbQuery.h"
 #include "util/Files.h"
-#include "util/ZipArchive.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -204,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(names.contains("Praxis A/Formulare/Rechnung.fr3"));
         QVERIFY(!names.contains("Praxis A/notiz.xyz"));
         QVERIFY(!names.contains("Praxis A/link.txt"));
-        QVERIFY(ZipInspect::test(file));
+        QVERIFY(ZipArchive::test(file));
 
         const auto &report = fx.dialogs->last();
         QCOMPARE(report.instruction, QStringLiteral("Datensicherung durchgeführt"));
