@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/TVKProg.h"
+#include "catalogues/TfrmDiagnosen.h"
 #include "catalogues/TfrmLeistungen.h"
 
 #include <QRect>
@@ -35,4 +36,32 @@ bool ShowServiceCatalogue(const QString &mode, PositionsTarget *target, QWidget 
     if (fromEditor)
         remembered = w.geometry();
     return closed;
+}
+
+bool ShowDiagnosisCatalogue(const QString &mode, MemoTarget *target, QWidget *parent)
+{
+    if (catalogueWindows().diagnoses)
+        return catalogueWindows().diagnoses(mode, target);
+    TfrmDiagnosen w(mode, target, parent ? parent : dialogParent());
+    return w.exec() == QDialog::Accepted;
+}
+
+void ShowInsurerCatalogue(QWidget *parent)
+{
+    if (catalogueWindows().insurers) {
+        catalogueWindows().insurers();
+        return;
+    }
+    TfrmVersicherungen w(parent ? parent : dialogParent());
+    w.exec();
+}
+
+void ShowDoctorCatalogue(QWidget *parent)
+{
+    if (catalogueWindows().doctors) {
+        catalogueWindows().doctors();
+        return;
+    }
+    TfrmAerzte w(parent ? parent : dialogParent());
+    w.exec();
 }
