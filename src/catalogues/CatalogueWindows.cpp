@@ -22,28 +22,37 @@ void printCatalogueList(const QString &job)
                           DialogIcon::Information, Prog().ProgramTitle);
 }
 
-bool ShowServiceCatalogue(const QString &mode, PositionsTarget *target, QWidget *parent)
+namespace {
+// Runs a window at a remembered place and remembers where it was left.
+bool runPlaced(QDialog &w, QRect *placement)
+{
+    if (placement && placement->isValid())
+        w.setGeometry(*placement);
+    const bool closed = w.exec() == QDialog::Accepted;
+    if (placement)
+        *placement = w.geometry();
+    return closed;
+}
+} // namespace
+
+bool ShowServiceCatalogue(const QString &mode, PositionsTarget *target, QWidget *parent, QRect *placement)
 {
     if (catalogueWindows().services)
         return catalogueWindows().services(mode, target);
     // Opened from the invoice editor the window keeps its place for the program run.
     static QRect remembered;
-    const bool fromEditor = mode == QStringLiteral("Auswahl") && target;
+    if (!placement && mode == QStringLiteral("Auswahl") && target)
+        placement = &remembered;
     TfrmLeistungen w(mode, target, parent ? parent : dialogParent());
-    if (fromEditor && remembered.isValid())
-        w.setGeometry(remembered);
-    const bool closed = w.exec() == QDialog::Accepted;
-    if (fromEditor)
-        remembered = w.geometry();
-    return closed;
+    return runPlaced(w, placement);
 }
 
-bool ShowDiagnosisCatalogue(const QString &mode, MemoTarget *target, QWidget *parent)
+bool ShowDiagnosisCatalogue(const QString &mode, MemoTarget *target, QWidget *parent, QRect *placement)
 {
     if (catalogueWindows().diagnoses)
         return catalogueWindows().diagnoses(mode, target);
     TfrmDiagnosen w(mode, target, parent ? parent : dialogParent());
-    return w.exec() == QDialog::Accepted;
+    return runPlaced(w, placement);
 }
 
 void ShowInsurerCatalogue(QWidget *parent)

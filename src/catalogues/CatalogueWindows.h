@@ -5,6 +5,7 @@
 
 class MemoTarget;
 class PositionsTarget;
+class QRect;
 class QWidget;
 
 // How the catalogues reach what lies outside them, and how others open the catalogue windows;
@@ -23,11 +24,14 @@ struct CatalogueWindows {
 CatalogueWindows &catalogueWindows();
 
 // Open the windows through the seams above. Mode "Auswahl" with a target is the selection mode.
-// True when the window was closed with "Schließen" (or "Übernehmen" for services).
+// True when the window was closed with "Schließen" (or "Übernehmen" for services). A placement
+// (the caller's remembered window position) is applied when valid and receives the window's
+// position when it closes; without one, the service catalogue opened in selection mode keeps its
+// place for the program run by itself.
 bool ShowServiceCatalogue(const QString &mode = QString(), PositionsTarget *target = nullptr,
-                          QWidget *parent = nullptr);
+                          QWidget *parent = nullptr, QRect *placement = nullptr);
 bool ShowDiagnosisCatalogue(const QString &mode = QString(), MemoTarget *target = nullptr,
-                            QWidget *parent = nullptr);
+                            QWidget *parent = nullptr, QRect *placement = nullptr);
 void ShowInsurerCatalogue(QWidget *parent = nullptr);
 void ShowDoctorCatalogue(QWidget *parent = nullptr);
 

@@ -496,6 +496,18 @@ private Q_SLOTS:
         QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM leistungen WHERE Bezeichnung='bleibt'"), 1);
     }
 
+    void externalEntitiesAreNotRead()
+    {
+        const QString secret = fx.home->write("geheim.txt", "GEHEIMER INHALT");
+        const QString file = fx.home->file("extern.xml");
+        QVERIFY(CatalogueFixture::writeFile(file, ("<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://"
+                                                   + secret + "\">]><TVK-Veltana-Leistungen><Leistungen><Leistung>"
+                                                   "<Ziffer>1</Ziffer><Bezeichnung>&x;</Bezeichnung></Leistung>"
+                                                   "</Leistungen></TVK-Veltana-Leistungen>").toUtf8()));
+        ServiceCatalogue::importFrom(file);
+        QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM leistungen WHERE Bezeichnung LIKE '%GEHEIM%'"), 0);
+    }
+
     void importOfAMissingFile()
     {
         QVERIFY(!ServiceCatalogue::importFrom(fx.home->file("fehlt.xml")).read);

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -233,6 +235,39 @@ private Q_SLOTS:
         w.findChild<QPushButton *>("btDrucken")->menu()->actions().at(1)->trigger();
         QCOMPARE(fx.printed, QStringList{"Leistungsverzeichnis B"});
         QCOMPARE(Praxis().PriceGroupName(1), QString("Minimum"));
+    }
+
+    void placementIsAppliedAndTaken()
+    {
+        QRect placement(80, 60, 900, 520);
+        QRect seen;
+        QTimer::singleShot(0, [&] {
+            auto *w = qobject_cast<TfrmLeistungen *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            seen = w->geometry();
+            w->setGeometry(120, 90, 860, 500);
+            w->findChild<QPushButton *>("btSchliessen")->click();
+        });
+        QVERIFY(ShowServiceCatalogue(QString(), nullptr, nullptr, &placement));
+        QCOMPARE(seen, QRect(80, 60, 900, 520));
+        QCOMPARE(placement, QRect(120, 90, 860, 500));
+    }
+
+    void readOnlyPracticeOffersNoChanges()
+    {
+        Prog().ReadOnly = true;
+        TfrmLeistungen w;
+        w.show();
+        w.openDataPage();
+        QVERIFY(!w.navigator()->button(DbNavigator::Insert)->isEnabled());
+        QVERIFY(!w.navigator()->insert());
+        QVERIFY(!w.findChild<QPushButton *>("btWerkzeuge")->isEnabled());
+        QVERIFY(w.findChild<QLineEdit *>("dbBezeichnung")->isReadOnly());
+        QAbstractItemModel *m = w.grid()->model();
+        QVERIFY(!(m->flags(m->index(0, 0)) & Qt::ItemIsUserCheckable));
+        QVERIFY(!m->setData(m->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM leistungen WHERE Aktiv=1"), 2);
+        Prog().ReadOnly = false;
     }
 
     void seamReplacesTheWindow()
