@@ -21,8 +21,14 @@ CatalogueXmlWriter::CatalogueXmlWriter(const QString &rootName) : m_xml(&m_data)
 
 void CatalogueXmlWriter::text(const QString &name, const QString &value)
 {
-    if (!value.isEmpty())
-        m_xml.writeTextElement(name, value);
+    // Control characters cannot stand in an XML 1.0 document; the file must stay readable.
+    QString clean;
+    clean.reserve(value.size());
+    for (const QChar c : value)
+        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            clean += c;
+    if (!clean.isEmpty())
+        m_xml.writeTextElement(name, clean);
 }
 
 void CatalogueXmlWriter::number(const QString &name, qint64 value)

@@ -37,7 +37,10 @@ void DbFieldBinder::bindLine(QLineEdit *edit, const QString &field)
 {
     m_bindings.append({edit, field, Line, -1, {}});
     connect(edit, &QLineEdit::textEdited, this, [this, edit, b = m_bindings.last()](const QString &text) {
-        const FieldDef &f = m_dataset->field(m_dataset->fieldIndex(b.field));
+        const int fi = m_dataset && m_dataset->isOpen() ? m_dataset->fieldIndex(b.field) : -1;
+        if (fi < 0)
+            return;
+        const FieldDef &f = m_dataset->field(fi);
         if (f.type == FieldType::Currency) {
             if (text.trimmed().isEmpty()) {
                 write(b, QVariant());
@@ -185,6 +188,23 @@ void DbFieldBinder::load()
         return;
     m_loading = true;
     const bool hasRow = m_dataset->isOpen() && (m_dataset->isEditing() || m_dataset->recNo() >= 0);
+    if (!hasRow) {
+        // Nothing to show: no practice open, or an empty table.
+        for (const Binding &b : m_bindings) {
+            if (!b.widget)
+                continue;
+            if (auto *e = qobject_cast<QLineEdit *>(b.widget))
+                e->clear();
+            else if (auto *m = qobject_cast<QPlainTextEdit *>(b.widget))
+                m->clear();
+            else if (auto *c = qobject_cast<QCheckBox *>(b.widget))
+                c->setChecked(false);
+            else if (auto *x = qobject_cast<QComboBox *>(b.widget))
+                x->isEditable() ? x->setCurrentText(QString()) : x->setCurrentIndex(-1);
+        }
+        m_loading = false;
+        return;
+    }
     for (const Binding &b : m_bindings) {
         if (!b.widget || b.widget == m_writing)
             continue;

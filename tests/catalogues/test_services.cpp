@@ -401,6 +401,16 @@ private Q_SLOTS:
         QVERIFY(!xml.contains("<Beschreibung>")); // empty text left out
     }
 
+    void controlCharactersDoNotSpoilTheFile()
+    {
+        addService({"1", QString("Kopf") + QChar(7) + "schmerz" + QChar(0x1b), 5.0, 1.0});
+        const QString file = fx.home->file("steuer.xml");
+        QVERIFY(ServiceCatalogue::exportTo(file, nullptr));
+        QVERIFY(fx.switchTo("Zweite"));
+        QCOMPARE(ServiceCatalogue::importFrom(file).inserted, 1);
+        QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM leistungen WHERE Bezeichnung='Kopfschmerz'"), 1);
+    }
+
     void exportWithDialogAsksAndReports()
     {
         addService({"1", "a", 1.0, 1.0});

@@ -270,6 +270,20 @@ private Q_SLOTS:
         Prog().ReadOnly = false;
     }
 
+    void withoutAPracticeNothingCanBeTyped()
+    {
+        dmData().ClosePractice();
+        TfrmLeistungen w;
+        w.show();
+        w.openDataPage();
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+        QLineEdit *preis = w.findChild<QLineEdit *>("dbPreis");
+        QTest::keyClicks(preis, "12");
+        QVERIFY(!w.navigator()->insert());
+        QVERIFY(!w.navigator()->button(DbNavigator::Post)->isEnabled());
+        w.accept();
+    }
+
     void seamReplacesTheWindow()
     {
         QString seen;
