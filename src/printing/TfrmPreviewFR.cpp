@@ -209,6 +209,10 @@ TfrmPreviewFR::TfrmPreviewFR(QWidget *parent)
     layout->addWidget(m_statusBar);
     resize(1000, 760);
 
+    for (QWidget *w : m_toolbar->findChildren<QWidget *>())
+        w->installEventFilter(this);
+    m_statusBar->installEventFilter(this);
+
     connect(btClose, &QToolButton::clicked, this, &QDialog::reject);
     connect(btPrint, &QToolButton::clicked, this, [this] { printOnce(); });
     connect(btPrintCopies, &QToolButton::clicked, this, [this] { printCopies(); });
@@ -250,6 +254,10 @@ bool TfrmPreviewFR::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_toolbar && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         layoutRightButtons();
+    if (event->type() == QEvent::Wheel && watched != m_preview->viewport()) {
+        scrollPages(static_cast<QWheelEvent *>(event));
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -267,6 +275,11 @@ void TfrmPreviewFR::layoutRightButtons()
 }
 
 void TfrmPreviewFR::wheelEvent(QWheelEvent *event)
+{
+    scrollPages(event);
+}
+
+void TfrmPreviewFR::scrollPages(QWheelEvent *event)
 {
     // The wheel scrolls the pages wherever the mouse is in the window.
     QScrollBar *bar = m_preview->verticalScrollBar();
@@ -537,29 +550,37 @@ void TfrmPreviewFR::markPrinted()
 QString TfrmPreviewFR::exportPdf()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString name = QStringLiteral("Rechnung ") + Rechnung().Rechnungsnummer + QStringLiteral(".pdf");
-    for (QChar &c : name)
-        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32)
-            c = QLatin1Char('_');
     PdfOptions options;
     options.title = m_title;
     options.author = Praxis().Name1;
     options.creator = Prog().ProgramTitle;
     options.showDialog = true;
     options.openAfterExport = true;
-    const QString written = ReportOutput::exportPdf(m_report.prepared(), QDir(folder).filePath(name), options);
+    const QString written = ReportOutput::exportPdf(m_report.prepared(), QDir(folder).filePath(pdfFileName(Rechnung().Rechnungsnummer)), options);
     if (!written.isEmpty())
         accept();
     return written;
 }
 
-QString TfrmPreviewFR::invoiceMailFileName(const QString &invoiceNumber)
+namespace {
+// Invoice numbers are typed by the user: nothing of them may reach out of the folder.
+QString fileNameOf(QString name)
 {
-    QString name = QStringLiteral("Rechnung_") + invoiceNumber + QStringLiteral(".pdf");
     for (QChar &c : name)
-        if (c == QLatin1Char(' ') || QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32)
             c = QLatin1Char('_');
     return name;
+}
+} // namespace
+
+QString TfrmPreviewFR::pdfFileName(const QString &invoiceNumber)
+{
+    return fileNameOf(QStringLiteral("Rechnung ") + invoiceNumber + QStringLiteral(".pdf"));
+}
+
+QString TfrmPreviewFR::invoiceMailFileName(const QString &invoiceNumber)
+{
+    return fileNameOf(QStringLiteral("Rechnung_") + invoiceNumber + QStringLiteral(".pdf")).replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
 QString TfrmPreviewFR::invoiceMailBody()

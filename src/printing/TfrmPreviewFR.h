@@ -77,6 +77,8 @@ public:
     static QString invoiceMailBody();
     // "Rechnung_" + number + ".pdf" with blanks (and anything a file name cannot hold) as "_".
     static QString invoiceMailFileName(const QString &invoiceNumber);
+    // The name btPDF proposes: "Rechnung " + number + ".pdf" (anything a file name cannot hold as "_").
+    static QString pdfFileName(const QString &invoiceNumber);
 
     QToolButton *btZoom100;
     QToolButton *btZoomWidth;
@@ -95,6 +97,7 @@ protected:
 private:
     QToolButton *makeButton(const QString &name, const QString &caption, const QString &hint, const QIcon &icon);
     void layoutRightButtons();
+    void scrollPages(QWheelEvent *event);
     bool loadTemplate(const QString &path);
     void setCaption(const QString &caption);
     void bindJobDataset(ReportDataset *dataset);

@@ -12,10 +12,26 @@
 #include "printing/TfrmFREditTextfeld.h"
 #include "printing/TfrmPreviewFR.h"
 
+#include <QDesktopServices>
+#include <QApplication>
 #include <QFile>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QUrl>
 #include <QPrinter>
 #include <QTest>
 #include <QToolButton>
+
+// Takes the place of the desktop's PDF viewer.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlCatcher(QStringList &urls) : m_urls(urls) {}
+public Q_SLOTS:
+    void open(const QUrl &url) { m_urls << url.toString(); }
+private:
+    QStringList &m_urls;
+};
 
 namespace {
 qint64 insertRow(const QString &table, const QVariantMap &columns)
@@ -357,16 +373,40 @@ private Q_SLOTS:
     void invoiceNumbersMakeSafeFileNames_data()
     {
         QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("file");
-        QTest::newRow("blanks") << "R 2024 7" << "Rechnung_R_2024_7.pdf";
-        QTest::newRow("folders") << "../R/7" << "Rechnung_.._R_7.pdf";
-        QTest::newRow("plain") << "0007" << "Rechnung_0007.pdf";
+        QTest::addColumn<QString>("mailFile");
+        QTest::addColumn<QString>("pdfFile");
+        QTest::newRow("blanks") << "R 2024 7" << "Rechnung_R_2024_7.pdf" << "Rechnung R 2024 7.pdf";
+        QTest::newRow("folders") << "../R/7" << "Rechnung_.._R_7.pdf" << "Rechnung .._R_7.pdf";
+        QTest::newRow("plain") << "0007" << "Rechnung_0007.pdf" << "Rechnung 0007.pdf";
     }
 
     void invoiceNumbersMakeSafeFileNames()
     {
         QFETCH(QString, number);
-        QTEST(TfrmPreviewFR::invoiceMailFileName(number), "file");
+        QTEST(TfrmPreviewFR::invoiceMailFileName(number), "mailFile");
+        QTEST(TfrmPreviewFR::pdfFileName(number), "pdfFile");
+    }
+
+    void pdfExport()
+    {
+        QStringList opened;
+        UrlCatcher catcher(opened);
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        fx.dialogs->answer(QVariant()); // file dialog cancelled: the window stays
+        fx.dialogs->answer(out.file("ausgabe"));
+        TfrmPreviewFR::setModalRunner([this](TfrmPreviewFR &w) {
+            QCOMPARE(w.exportPdf(), QString());
+            QVERIFY(w.result() != QDialog::Accepted);
+            QCOMPARE(w.exportPdf(), out.file("ausgabe.pdf"));
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+        });
+        TfrmPreviewFR w;
+        w.ShowInvoice("Rechnung", testPath("golden/invoice/template.fr3"), invoice);
+        QDesktopServices::unsetUrlHandler("file");
+        QCOMPARE(fx.dialogs->last().kind, QString("saveFile"));
+        QVERIFY(QFileInfo(out.file("ausgabe.pdf")).size() > 1000);
+        QCOMPARE(opened, QStringList{QUrl::fromLocalFile(out.file("ausgabe.pdf")).toString()});
+        QVERIFY(!printedMark(invoice)); // a PDF is no print
     }
 
     void textEditModeAndClicks()
@@ -548,6 +588,18 @@ private Q_SLOTS:
             QCOMPARE(w.preview()->zoomFactor(), 1.0);
             w.btZoomPage->click();
             QCOMPARE(w.preview()->zoomMode(), ReportPreview::ZoomMode::WholePage);
+
+            // The wheel over the tool bar scrolls the pages.
+            w.btZoom100->click();
+            QScrollBar *scroll = w.preview()->verticalScrollBar();
+            QVERIFY(scroll->maximum() > 0);
+            scroll->setValue(0);
+            const QPoint at = w.btClose->rect().center();
+            QWheelEvent wheel(at, w.btClose->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w.btClose, &wheel);
+            QVERIFY(scroll->value() > 0);
+            w.btZoomPage->click();
             const QString shots = qEnvironmentVariable("VELTANA_SHOTS");
             if (!shots.isEmpty()) {
                 w.btZoomWidth->click();
