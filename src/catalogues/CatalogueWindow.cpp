@@ -97,9 +97,9 @@ void CatalogueWindow::showPage(int index)
 
 void CatalogueWindow::showToolsMenu(const QPoint &globalPos)
 {
-    if (btWerkzeuge->isVisible() || !isVisible())
-        if (btWerkzeuge->isEnabled() && !btWerkzeuge->isHidden())
-            pmnuWerkzeuge->popup(globalPos);
+    // Only where the tools are offered: not in selection mode, not in a read-only practice.
+    if (!btWerkzeuge->isHidden() && btWerkzeuge->isEnabled())
+        pmnuWerkzeuge->popup(globalPos);
 }
 
 void CatalogueWindow::pageChanged(int index)

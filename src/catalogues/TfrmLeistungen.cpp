@@ -306,6 +306,10 @@ void TfrmLeistungen::applyPriceGroupNames()
     for (int c = 0; c < widths.size(); ++c)
         if (c != ColBezeichnung)
             grid()->setColumnWidth(c, widths[c]);
+    // Renaming resets the list; the current service stays marked.
+    if (table()->isOpen() && table()->recNo() >= 0 && !grid()->currentIndex().isValid())
+        model()->selectionModel()->setCurrentIndex(model()->index(int(table()->recNo()), 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TfrmLeistungen::pageChanged(int index)

@@ -203,6 +203,33 @@ private Q_SLOTS:
         grab(w, "aerzte-daten");
     }
 
+    void deletingAsksFirst()
+    {
+        TfrmVersicherungen w;
+        w.openDataPage();
+        QVERIFY(!w.navigator()->remove()); // answered "no"
+        QCOMPARE(fx.dialogs->last().content, QString("Datensatz löschen?"));
+        QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM versicherungen"), 1);
+        fx.dialogs->answer(true);
+        QVERIFY(w.navigator()->remove());
+        QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM versicherungen"), 0);
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+    }
+
+    void selectionModeHasNoToolsMenu()
+    {
+        Memo memo;
+        TfrmDiagnosen w("Auswahl", &memo);
+        w.show();
+        w.showToolsMenu(w.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(!w.toolsMenu()->isVisible());
+        TfrmDiagnosen m;
+        m.show();
+        m.showToolsMenu(m.mapToGlobal(QPoint(10, 10)));
+        QVERIFY(m.toolsMenu()->isVisible());
+        m.toolsMenu()->close();
+    }
+
     void seams()
     {
         int insurers = 0;
