@@ -57,8 +57,14 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
         return QVariant();
     }
     if (role == Qt::EditRole) {
-        const QVariant shown = DatasetModel::data(index, Qt::DisplayRole);
-        return shown;
+        // The editor starts from the full value, not from a rounded display (a factor shown as
+        // "2,4" may be 2.35), so confirming an unchanged cell changes nothing.
+        const int fi = fieldOf(index.column());
+        if (fi >= 0 && dataset()->field(fi).type == FieldType::Float) {
+            const QVariant v = dataset()->valueAt(index.row(), fi);
+            return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+        }
+        return DatasetModel::data(index, Qt::DisplayRole);
     }
     return DatasetModel::data(index, role);
 }

@@ -178,6 +178,11 @@ private Q_SLOTS:
         QVERIFY(m->setData(m->index(1, 6), "0"));
         QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM leistungen WHERE Nummer='9.1' AND Preis1 IS NULL"), 1);
         QVERIFY(!m->setData(m->index(1, 3), "kein Betrag"));
+        // a factor shown rounded is edited at its full value
+        QVERIFY(m->setData(m->index(0, 4), "2,35"));
+        QCOMPARE(m->index(0, 4).data().toString(), QString("2,4"));
+        QCOMPARE(m->index(0, 4).data(Qt::EditRole).toString(), QString("2,35"));
+        QCOMPARE(m->index(0, 5).data().toString(), QString("47,00"));
     }
 
     void priceGroupNamesRenameHeadersAndAreSavedOnClose()
