@@ -1,14 +1,19 @@
 #include "app/Application.h"
+#include "app/MainWindowHooks.h"
 #include "app/SingleInstance.h"
 #include "app/TVKProg.h"
 #include "app/TfrmMain.h"
 #include "app/WaitWindow.h"
+#include "backup/BackupWindows.h"
+#include "catalogues/CatalogueRules.h"
+#include "catalogues/CatalogueWindows.h"
 #include "db/TdmData.h"
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QRect>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -41,6 +46,21 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     dmData();
     installPracticeHooks();
+    installCatalogueRules();
+    MainWindowHooks &hooks = mainWindowHooks();
+    hooks.backupWindow = OpenBackupWindow;
+    hooks.backupOnExit = BackupOnExit;
+    // the two large catalogues open where they were last closed, for the running session
+    hooks.serviceCatalogue = [](QWidget *parent) {
+        static QRect placement;
+        ShowServiceCatalogue(QString(), nullptr, parent, &placement);
+    };
+    hooks.diagnosisCatalogue = [](QWidget *parent) {
+        static QRect placement;
+        ShowDiagnosisCatalogue(QString(), nullptr, parent, &placement);
+    };
+    hooks.insurerCatalogue = [](QWidget *parent) { ShowInsurerCatalogue(parent); };
+    hooks.doctorCatalogue = [](QWidget *parent) { ShowDoctorCatalogue(parent); };
 
     int result = 0;
     {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+class QWidget;
+
+// The windows the main window opens that live in other parts of the program. Start-up fills these
+// in; a command whose window is not there is not offered. Tests replace them.
+struct MainWindowHooks {
+    std::function<void()> backupWindow;        // closes the practice, runs the window, reopens it
+    std::function<bool()> backupOnExit;        // true when the program may close
+    std::function<void(QWidget *)> serviceCatalogue;
+    std::function<void(QWidget *)> diagnosisCatalogue;
+    std::function<void(QWidget *)> insurerCatalogue;
+    std::function<void(QWidget *)> doctorCatalogue;
+    std::function<void(qint64 invoiceId)> openInvoice;
+    std::function<void(qint64 patientId)> newInvoice;   // -1: without patient
+    std::function<void()> payment;                       // on the current invoice
+};
+MainWindowHooks &mainWindowHooks();
