@@ -278,6 +278,41 @@ QString InvoiceEditor::counterPreview() const
     return Praxis().InvoiceNumberPreview();
 }
 
+void InvoiceEditor::prefillFromOrder(const InvoiceOrderPrefill &order)
+{
+    diagnose = order.diagnose;
+    openingText = QStringLiteral("Behandlung aufgrund der Verordnung von ") + order.prescriber + QStringLiteral(" vom ")
+        + DateText(order.orderDate) + QLatin1Char('.');
+    if (!order.treatmentDates.trimmed().isEmpty())
+        closingText = QStringLiteral("Behandlungsdatum: ") + QString(order.treatmentDates).replace(QLatin1Char(';'), QStringLiteral(", "));
+    m_grid.setCell(1, PositionsGrid::ColBeschreibung, order.therapy);
+    m_grid.setCell(1, PositionsGrid::ColAnzahl, order.count);
+    recomputeTotal();
+    Q_EMIT headerChanged();
+}
+
+QString InvoiceEditor::openingTextForDialog() const
+{
+    return QString(openingText).replace(QStringLiteral("<BR>"), QStringLiteral("\n"));
+}
+
+QString InvoiceEditor::closingTextForDialog() const
+{
+    return QString(closingText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+void InvoiceEditor::takeAdditionalTexts(const QString &opening, const QString &closing)
+{
+    QString o = opening;
+    o.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    openingText = o.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
+    QString c = closing;
+    c.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    closingText = c.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    setModified(true);
+    Q_EMIT headerChanged();
+}
+
 // --- Positions ------------------------------------------------------------------------------
 
 void InvoiceEditor::setGrid(const PositionsGrid &grid)

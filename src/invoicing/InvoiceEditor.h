@@ -28,6 +28,16 @@ struct PatientForInvoice {
     QString diagnose;
 };
 
+// What a new invoice takes over from a prescription order.
+struct InvoiceOrderPrefill {
+    QString diagnose;
+    QString prescriber;
+    QDate orderDate;
+    QString treatmentDates; // ";"-separated
+    QString therapy;
+    QString count;
+};
+
 // The invoice editor without its window: the fields of one invoice, its positions grid, totals,
 // loading, patient filling, cell rules, row insert/delete and saving. The window shows these
 // values and hands every user change back here; tests drive it directly.
@@ -51,6 +61,17 @@ public:
     // Practitioner names (non-empty Behandler1..3) and billing kinds ("0=Standardpreis", "1=" + ...).
     static QStringList practitionerChoices();
     static QStringList billingKindChoices();
+
+    // A new invoice prefilled from an order: diagnosis, opening text naming the prescriber and the
+    // order date, closing text with the treatment dates, one position with the therapy and count.
+    void prefillFromOrder(const InvoiceOrderPrefill &order);
+
+    // The additional texts as the text dialog shows them (line breaks), and taken back from it:
+    // the opening text keeps its line breaks as "<BR>", the closing text as CR LF.
+    QString openingTextForDialog() const;
+    QString closingTextForDialog() const;
+    void takeAdditionalTexts(const QString &opening, const QString &closing);
+    bool hasAdditionalText() const { return !openingText.isEmpty() || !closingText.isEmpty(); }
 
     // --- Fields ---------------------------------------------------------------------------------
     qint64 invoiceId() const { return m_invoiceId; }
