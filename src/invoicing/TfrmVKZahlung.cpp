@@ -122,6 +122,8 @@ TfrmVKZahlung::TfrmVKZahlung(QWidget *parent)
         connect(e, &QLineEdit::editingFinished, this, [this, e] { commitDate(e); });
     }
     cbStatus->installEventFilter(this);
+    resize(420, 0);
+    adjustSize();
 }
 
 void TfrmVKZahlung::prepare()
@@ -138,6 +140,7 @@ void TfrmVKZahlung::prepare()
     if (cancelled)
         lbStorniert->setText(m_control.cancelledText());
     showRow();
+    adjustSize();
 }
 
 bool TfrmVKZahlung::Open()
@@ -178,6 +181,8 @@ void TfrmVKZahlung::showStatusDependent()
 void TfrmVKZahlung::chooseStatus(int status)
 {
     m_control.setStatus(status);
+    if (cbStatus->currentIndex() != status)
+        cbStatus->setCurrentIndex(status);
     showStatusDependent();
     if (PaymentControl::focusPaymentDate(status))
         eZahlungsdatum->setFocus();
