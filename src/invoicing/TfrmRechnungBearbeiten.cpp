@@ -107,6 +107,8 @@ TfrmRechnungBearbeiten::TfrmRechnungBearbeiten(QWidget *parent)
     buildUi();
     connect(&m_editor, &InvoiceEditor::gridChanged, this, &TfrmRechnungBearbeiten::showGrid);
     connect(&m_editor, &InvoiceEditor::cursorChanged, this, [this](int row, int column) {
+        if (m_syncing)
+            return; // the echo of the user's own move
         m_cursorMovedByEditor = true;
         showCursor(row, column);
     });
@@ -392,8 +394,11 @@ void TfrmRechnungBearbeiten::buildUi()
             cellEdited(item->row(), item->column());
     });
     connect(sgRP, &QTableWidget::currentCellChanged, this, [this](int row, int column) {
-        if (!m_syncing && row >= 0)
-            m_editor.setCurrentCell(row + 1, column);
+        if (m_syncing || row < 0)
+            return;
+        m_syncing = true;
+        m_editor.setCurrentCell(row + 1, column);
+        m_syncing = false;
     });
     connect(sgRP->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
@@ -571,6 +576,7 @@ void TfrmRechnungBearbeiten::cellEdited(int row, int column)
     QTableWidgetItem *item = sgRP->item(row, column);
     if (!item)
         return;
+    m_cursorMovedByEditor = false;
     m_editor.editCell(row + 1, column, item->text());
 }
 

@@ -520,6 +520,30 @@ private Q_SLOTS:
         QVERIFY(e.isModified());
     }
 
+    void prefillFromOrder()
+    {
+        InvoiceEditor e;
+        e.startNew(f.maxMuster());
+        InvoiceOrderPrefill order;
+        order.diagnose = QStringLiteral("Lumbago");
+        order.prescriber = QStringLiteral("Dr. Beispiel");
+        order.orderDate = QDate(2024, 2, 3);
+        order.treatmentDates = QStringLiteral("05.02.2024;07.02.2024");
+        order.therapy = QStringLiteral("Manuelle Therapie");
+        order.count = QStringLiteral("6");
+        e.prefillFromOrder(order);
+        QCOMPARE(e.diagnose, QStringLiteral("Lumbago"));
+        QCOMPARE(e.openingText, QStringLiteral("Behandlung aufgrund der Verordnung von Dr. Beispiel vom 03.02.2024."));
+        QCOMPARE(e.closingText, QStringLiteral("Behandlungsdatum: 05.02.2024, 07.02.2024"));
+        QCOMPARE(e.grid().cell(1, PG::ColBeschreibung), QStringLiteral("Manuelle Therapie"));
+        QCOMPARE(e.grid().cell(1, PG::ColAnzahl), QStringLiteral("6"));
+        order.treatmentDates.clear();
+        InvoiceEditor noDates;
+        noDates.startNew();
+        noDates.prefillFromOrder(order);
+        QCOMPARE(noDates.closingText, QString());
+    }
+
     void newInvoiceDefaults()
     {
         Praxis().Standardabrechnungsart = 4;

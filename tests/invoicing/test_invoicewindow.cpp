@@ -120,6 +120,31 @@ private Q_SLOTS:
         pressEnter(w.sgRP); // empty date below the first row copies the one above
         QCOMPARE(w.sgRP->item(1, PG::ColDatum)->text(), QStringLiteral("05.03.2024"));
         QCOMPARE(w.sgRP->currentColumn(), int(PG::ColZiffer));
+        // typing into a cell editor and pressing Enter commits through the cell rules and moves on
+        w.sgRP->setCurrentCell(1, PG::ColFaktor);
+        w.sgRP->editItem(w.sgRP->item(1, PG::ColFaktor));
+        auto *cellEditor = w.sgRP->viewport()->findChild<QLineEdit *>();
+        QVERIFY(cellEditor);
+        QTest::keyClicks(cellEditor, QStringLiteral("2,34"));
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits through a queued call
+        QCOMPARE(w.sgRP->item(1, PG::ColFaktor)->text(), QStringLiteral("2,3"));
+        QCOMPARE(w.sgRP->currentColumn(), int(PG::ColAnzahl));
+        QVERIFY(w.editor().isModified());
+        // a fee number found in the catalogue puts the cursor on the next row's fee number
+        f.addService(QStringLiteral("3"), QStringLiteral("Massage"), 15.0, 1.0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed cell editor
+        w.sgRP->setCurrentCell(2, PG::ColZiffer);
+        w.sgRP->editItem(w.sgRP->item(2, PG::ColZiffer));
+        cellEditor = w.sgRP->viewport()->findChild<QLineEdit *>();
+        QVERIFY(cellEditor);
+        cellEditor->clear();
+        QTest::keyClicks(cellEditor, QStringLiteral("3"));
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.sgRP->item(2, PG::ColBeschreibung)->text(), QStringLiteral("Massage"));
+        QCOMPARE(w.sgRP->currentRow(), 3);
+        QCOMPARE(w.sgRP->currentColumn(), int(PG::ColZiffer));
         const int rows = w.sgRP->rowCount();
         w.sgRP->setCurrentCell(rows - 1, PG::ColZiffer);
         QTest::keyClick(w.sgRP, Qt::Key_Down);
