@@ -1,0 +1,42 @@
+#include "patients/PatientWindows.h"
+
+#include "app/Dialogs.h"
+#include "db/TdmData.h"
+#include "patients/TfrmGeburtstagsHinweis.h"
+#include "patients/TfrmPatientendaten.h"
+#include "patients/TfrmSuchenPatient.h"
+
+PatientWindows &patientWindows()
+{
+    static PatientWindows windows;
+    return windows;
+}
+
+bool ShowPatientWindow(QWidget *parent)
+{
+    if (!DBStatus().Open)
+        return false;
+    TfrmPatientendaten window(parent);
+    return window.Execute();
+}
+
+qint64 SearchPatient(QWidget *parent)
+{
+    if (!DBStatus().Open)
+        return -1;
+    TfrmSuchenPatient window(parent);
+    return window.Execute();
+}
+
+void ShowBirthdayNotice(QWidget *parent)
+{
+    if (!DBStatus().Open)
+        return;
+    TfrmGeburtstagsHinweis window(parent);
+    window.Execute();
+}
+
+void installBirthdayNotice()
+{
+    dmData().birthdayNotice = [] { ShowBirthdayNotice(dialogParent()); };
+}
