@@ -5,7 +5,7 @@
 
 // How invoicing reaches the print jobs: an invoice ("Rechnung", "Rechnung B", "Rechnung C") or a
 // reminder ("Mahnung " + level) by form name for one invoice id. Tests replace the member; unset,
-// the preview window runs with the form from the practice's forms folder.
+// the print job of the printing side runs (template check, preview, print mark).
 struct InvoicePrinting {
     std::function<void(qint64 invoiceId, const QString &formName)> print;
 };
