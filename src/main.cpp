@@ -8,6 +8,7 @@
 #include "catalogues/CatalogueRules.h"
 #include "catalogues/CatalogueWindows.h"
 #include "db/TdmData.h"
+#include "invoicing/InvoiceWindows.h"
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
 
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     dmData();
     installPracticeHooks();
     installCatalogueRules();
+    installInvoicingHooks();
     MainWindowHooks &hooks = mainWindowHooks();
     hooks.backupWindow = OpenBackupWindow;
     hooks.backupOnExit = BackupOnExit;
