@@ -1,6 +1,7 @@
 // Print jobs against the sample practice: the built-in forms and lists, the job queries with their
 // filters and messages, the chooser and the selection dialogs.
 #include "DataFixture.h"
+#include "TestFolder.h"
 #include "db/DbQuery.h"
 #include "db/ProvideForms.h"
 #include "practice/TVKArzt.h"
@@ -18,6 +19,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
+#include <QGroupBox>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,6 +115,7 @@ private slots:
     void cleanup()
     {
         TfrmPreviewFR::setModalRunner(nullptr);
+        ReportOutput::setPrinterDialog(nullptr);
         printJobHooks() = PrintJobHooks();
         fx.tearDown();
         resetPraxis();
@@ -387,6 +392,467 @@ private slots:
         QFETCH(int, year);
         const std::optional<QString> a = answer.isValid() ? std::optional<QString>(answer.toString()) : std::nullopt;
         QCOMPARE(PrintJobs::calendarYear(a, 2026), year);
+    }
+
+    // A missing form is reported with its file name, and nothing is prepared or marked.
+    void missingTemplateIsReported()
+    {
+        QVERIFY(QFile::remove(Prog().FormsFolder + "Mahnung 2.fr3"));
+        PrintJobs::PrintInvoice(invoiceId("RE-0001"), "Mahnung 2");
+        QVERIFY(runs.isEmpty());
+        QCOMPARE(fx.dialogs->shown().size(), 1);
+        const auto &d = fx.dialogs->last();
+        QCOMPARE(d.instruction, QString("Formular nicht vorhanden"));
+        QCOMPARE(d.icon, DialogIcon::Warning);
+        QVERIFY(d.content.startsWith("<B>Das zum Drucken benötigte Formular wurde nicht gefunden<BR><BR><B>Mahnung 2.fr3</B>"));
+        QVERIFY(d.content.contains("<a href="));
+    }
+
+    // Opening the practice again brings a deleted invoice form back; a changed one stays.
+    void deletedInvoiceFormReturns()
+    {
+        const QString form = Prog().FormsFolder + "Rechnung.fr3";
+        const QString own = Prog().FormsFolder + "Rechnung B.fr3";
+        QVERIFY(QFile::remove(form));
+        QFile f(own);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<report version=\"1\"/>");
+        f.close();
+        QVERIFY(fx.open("Musterpraxis"));
+        QFile back(form), builtin(":/forms/Rechnung.fr3");
+        QVERIFY(back.open(QIODevice::ReadOnly) && builtin.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), builtin.readAll());
+        QFile mine(own);
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("<report version=\"1\"/>"));
+    }
+
+    void invoiceSelection_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("aktuell") << int(InvoiceSelection::Kind::Current) << "" << "" << "Rechnungsnummer='RE-0007'";
+        QTest::newRow("ungedruckt") << int(InvoiceSelection::Kind::Unprinted) << "" << "" << "Druck=0";
+        QTest::newRow("Datum") << int(InvoiceSelection::Kind::ByDate) << "" << "" << "Datum BETWEEN '2025-03-01' AND '2025-03-31'";
+        QTest::newRow("Nummern") << int(InvoiceSelection::Kind::ByNumber) << "RE-0010" << "RE-0012"
+                                 << "Rechnungsnummer IN ('RE-0010','RE-0011','RE-0012')";
+        QTest::newRow("ab Nummer") << int(InvoiceSelection::Kind::ByNumber) << "RE-0070" << "" << "Rechnungsnummer>='RE-0070'";
+        // Compared as texts: "RE-9" lies after "RE-0080".
+        QTest::newRow("als Text") << int(InvoiceSelection::Kind::ByNumber) << "RE-9" << "" << "0=1";
+        QTest::newRow("Anführung") << int(InvoiceSelection::Kind::ByNumber) << "RE-0010' OR '1'='1" << "RE-0011" << "Rechnungsnummer='RE-0011'";
+    }
+
+    void invoiceSelection()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, where);
+        InvoiceSelection s;
+        s.kind = InvoiceSelection::Kind(kind);
+        s.from = QDate(2025, 3, 1);
+        s.to = QDate(2025, 3, 31);
+        s.numberFrom = from;
+        s.numberTo = to;
+        DbQuery(dmData().DataBase, "UPDATE rechnungen SET Druck=1 WHERE Rechnungsnummer<'RE-0040'").exec();
+        const JobSql job = PrintJobs::invoiceSql(s, invoiceId("RE-0007"));
+        DbQuery q(dmData().DataBase);
+        q.prepare(job.sql);
+        job.bindTo(q);
+        QStringList got;
+        for (q.open(); !q.eof(); q.next())
+            got << q.asString("Rechnungsnummer");
+        DbQuery e(dmData().DataBase, "SELECT Rechnungsnummer FROM rechnungen WHERE " + where + " ORDER BY Rechnungsnummer");
+        QStringList expected;
+        for (e.open(); !e.eof(); e.next())
+            expected << e.asString("Rechnungsnummer");
+        QCOMPARE(got, expected);
+    }
+
+    // Printing the unprinted invoices marks them; the next run finds none.
+    void unprintedInvoicesTwice()
+    {
+        DbQuery(dmData().DataBase, "UPDATE rechnungen SET Druck=1 WHERE Rechnungsnummer<>'RE-0003' AND Rechnungsnummer<>'RE-0005'").exec();
+        DbQuery(dmData().DataBase, "UPDATE rechnungen SET Druck=0 WHERE Rechnungsnummer IN ('RE-0003','RE-0005')").exec();
+        QString offered;
+        printJobHooks().invoiceDialog = [&](const QString &current) {
+            offered = current;
+            InvoiceSelection s;
+            s.kind = InvoiceSelection::Kind::Unprinted;
+            s.templateName = "Rechnung C";
+            return std::optional<InvoiceSelection>(s);
+        };
+        printContext().invoiceNumber = "RE-0004";
+        TestFolder out;
+        ReportOutput::setPrinterDialog([](QPrinter &) { return true; });
+        TfrmPreviewFR::setModalRunner([&](TfrmPreviewFR &w) {
+            runs << Run{w.mode(), w.windowTitle(), pageTexts(w.report().prepared()), boxNames(w.report().prepared()),
+                        w.report().prepared().pageCount(), w.templatePath()};
+            w.printer().setOutputFormat(QPrinter::PdfFormat);
+            w.printer().setOutputFileName(out.file("druck.pdf"));
+            QVERIFY(w.printOnce());
+        });
+        PrintJobs::RunJob("Rechnungen drucken");
+        QCOMPARE(offered, QString("RE-0004"));
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].mode, TfrmPreviewFR::Mode::InvoiceBatch);
+        QCOMPARE(runs[0].caption, QString("Druckvorschau Rechnungen "));
+        QVERIFY(runs[0].templatePath.endsWith("/Rechnung C.fr3"));
+        QVERIFY(runs[0].text.contains("RE-0003") && runs[0].text.contains("RE-0005"));
+        QVERIFY(!runs[0].text.contains("RE-0004"));
+        PrintJobs::RunJob("Rechnungen drucken");
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(messages(), QStringList{"Es sind keine passenden Rechnungen vorhanden."});
+    }
+
+    void patientSelection_data()
+    {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("alle") << 0 << "" << "" << "1=1";
+        QTest::newRow("aktuell") << 1 << "" << "" << "ID=11";
+        QTest::newRow("weiblich") << 2 << "" << "" << "Geschlecht='W'";
+        QTest::newRow("männlich") << 3 << "" << "" << "Geschlecht='M'";
+        QTest::newRow("Nr. von") << 0 << "von" << "30" << "ID>=30";
+        QTest::newRow("Nr. bis") << 0 << "bis" << "5" << "ID<=5";
+        QTest::newRow("Ort") << 0 << "Ort" << "Bad Krozingen" << "Ort='Bad Krozingen'";
+        QTest::newRow("Ort mit Anführung") << 0 << "Ort" << "x' OR '1'='1" << "0=1";
+        QTest::newRow("Hausarzt unbekannt") << 0 << "Hausarzt" << "Dr. Niemand" << "HausarztID=0";
+        QTest::newRow("Geburtsjahr") << 0 << "Jahr" << "1971" << "Geburtsdatum LIKE '1971-%'";
+        QTest::newRow("Gebührengruppe") << 0 << "Gruppe" << "2" << "Abrechnungsart=2";
+    }
+
+    void patientSelection()
+    {
+        QFETCH(int, group);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, where);
+        PatientSelection s;
+        s.group = PatientSelection::Group(group);
+        if (field == "von") s.idFrom = value.toLongLong();
+        if (field == "bis") s.idTo = value.toLongLong();
+        if (field == "Ort") s.place = value;
+        if (field == "Hausarzt") s.doctor = value;
+        if (field == "Jahr") s.birthYear = value.toInt();
+        if (field == "Gruppe") s.priceGroup = value.toInt();
+        const JobSql job = PrintJobs::patientSql(s, 11, PrintJobs::doctorIdByName(s.doctor), 0);
+        DbQuery q(dmData().DataBase);
+        q.prepare(job.sql);
+        job.bindTo(q);
+        QList<qint64> got;
+        for (q.open(); !q.eof(); q.next())
+            got << q.asInteger("ID");
+        DbQuery e(dmData().DataBase, "SELECT ID FROM patienten WHERE " + where + " ORDER BY Name, Vorname");
+        QList<qint64> expected;
+        for (e.open(); !e.eof(); e.next())
+            expected << e.asInteger("ID");
+        QCOMPARE(got, expected);
+    }
+
+    void doctorAndInsurerByName()
+    {
+        DbQuery a(dmData().DataBase, "SELECT ID, Name FROM aerzte ORDER BY ID DESC");
+        QVERIFY(a.openFirst());
+        QCOMPARE(PrintJobs::doctorIdByName(a.asString("Name")), a.asInteger("ID"));
+        QCOMPARE(PrintJobs::doctorIdByName(a.asString("Name").toUpper() + "x"), qint64(0));
+        DbQuery v(dmData().DataBase, "SELECT ID, Name FROM versicherungen ORDER BY ID DESC");
+        QVERIFY(v.openFirst());
+        QCOMPARE(PrintJobs::insurerIdByName(v.asString("Name")), v.asInteger("ID"));
+        QCOMPARE(PrintJobs::insurerIdByName("gibt es nicht"), qint64(0));
+    }
+
+    // Any other job name is a patient form of that name: the practice's own file is printed
+    // through the patient selection, a missing one is reported before anything is asked.
+    void ownFileIsAPatientForm()
+    {
+        QFile f(Prog().FormsFolder + "Patienten Checkliste.fr3");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<report version=\"1\" name=\"Liste\"><page name=\"S\" width=\"210\" height=\"297\">"
+                "<band type=\"masterdata\" name=\"Patientendaten\" height=\"5\" dataset=\"P\">"
+                "<text name=\"N\" x=\"0\" y=\"0\" width=\"100\" height=\"5\">[Patient.Name], [Patient.Vorname]</text>"
+                "</band></page></report>");
+        f.close();
+        QString asked;
+        printJobHooks().patientDialog = [&](const QString &job) {
+            asked = job;
+            PatientSelection s;
+            s.group = PatientSelection::Group::Female;
+            s.place = "Freiburg im Breisgau";
+            return std::optional<PatientSelection>(s);
+        };
+        PrintJobs::RunJob("Patienten Checkliste");
+        QCOMPARE(asked, QString("Patienten Checkliste"));
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].mode, TfrmPreviewFR::Mode::PatientForm);
+        QCOMPARE(runs[0].caption, QString("Druckvorschau: Formular "));
+        DbQuery e(dmData().DataBase, "SELECT Name, Vorname FROM patienten WHERE Geschlecht='W' AND Ort='Freiburg im Breisgau' ORDER BY Name, Vorname");
+        QStringList expected;
+        for (e.open(); !e.eof(); e.next())
+            expected << e.asString("Name") + ", " + e.asString("Vorname");
+        QVERIFY(expected.size() > 1);
+        QCOMPARE(runs[0].text, expected.join('\n'));
+
+        asked.clear();
+        PrintJobs::RunJob("Neues Formular");
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(fx.dialogs->last().instruction, QString("Formular nicht vorhanden"));
+        QCOMPARE(runs.size(), 1);
+
+        printJobHooks().patientDialog = [](const QString &) {
+            PatientSelection s;
+            s.place = "Atlantis";
+            return std::optional<PatientSelection>(s);
+        };
+        PrintJobs::RunJob("Patienten Checkliste");
+        QCOMPARE(messages(), QStringList{"Es sind keine passenden Patienten vorhanden."});
+    }
+
+    void patientFormForOnePatient()
+    {
+        QFile f(Prog().FormsFolder + "Patientenkarteikarte.fr3");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<report version=\"1\" name=\"Karte\"><page name=\"S\" width=\"210\" height=\"148.5\">"
+                "<band type=\"masterdata\" name=\"Patientendaten\" height=\"5\" dataset=\"P\">"
+                "<text name=\"N\" x=\"0\" y=\"0\" width=\"100\" height=\"5\">[Patient.ID] [Patient.Name]</text>"
+                "</band></page></report>");
+        f.close();
+        PrintJobs::PrintPatientForm("Patientenkarteikarte", true, 11);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].text, QString("11 Kaltenbach"));
+        PrintJobs::PrintPatientForm("Patientenkarteikarte", true, 999999);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(messages(), QStringList{"Es sind keine passenden Patienten vorhanden."});
+    }
+
+    void recordFormForPatientOrNone()
+    {
+        QFile f(Prog().FormsFolder + "Behandlungsbescheinigung.fr3");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<report version=\"1\" name=\"B\"><page name=\"S\" width=\"148\" height=\"105\">"
+                "<band type=\"reporttitle\" name=\"T\" height=\"5\">"
+                "<text name=\"N\" x=\"0\" y=\"0\" width=\"100\" height=\"5\">Patient: [Patient.Vorname] [Patient.Name]</text>"
+                "</band></page></report>");
+        f.close();
+        PrintJobs::PrintRecordForm("Behandlungsbescheinigung", true, 11);
+        PrintJobs::PrintRecordForm("Behandlungsbescheinigung", true, std::nullopt);
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs[0].mode, TfrmPreviewFR::Mode::RecordForm);
+        QCOMPARE(runs[0].caption, QString("Druckvorschau: Formular "));
+        QCOMPARE(runs[0].text, QString("Patient: Petra Kaltenbach"));
+        QCOMPARE(runs[1].text, QString("Patient:  "));
+    }
+
+    // The quick lists get their opened query; a patient's invoice list its header lines too.
+    void quickLists_data()
+    {
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("Orte") << "Patientenliste nach Orten" << "SELECT COUNT(*) AS N FROM patienten";
+        QTest::newRow("Hausärzte") << "Patientenliste nach Hausärzten"
+                                   << "SELECT COUNT(*) AS N FROM patienten p JOIN aerzte a ON p.HausarztID=a.ID";
+        QTest::newRow("Versicherungen") << "Patientenliste nach Versicherungen"
+                                        << "SELECT COUNT(*) AS N FROM patienten p JOIN versicherungen v ON p.KrankenkasseID=v.ID";
+        QTest::newRow("Umsatz") << "Patientenliste nach Umsatz" << "SELECT COUNT(DISTINCT PatientID) AS N FROM rechnungen";
+        QTest::newRow("Patient") << "Rechnungsübersicht Patient" << "SELECT COUNT(*) AS N FROM rechnungen WHERE PatientID=11";
+    }
+
+    void quickLists()
+    {
+        QFETCH(QString, job);
+        QFETCH(QString, count);
+        printContext().patientId = 11;
+        QString got;
+        int rows = 0;
+        QStringList header;
+        printJobHooks().quickList = [&](const QuickListRun &run) {
+            got = run.job;
+            header = run.header;
+            for (; !run.query->eof(); run.query->next())
+                ++rows;
+        };
+        PrintJobs::RunJob(job);
+        QCOMPARE(got, job);
+        DbQuery n(dmData().DataBase, count);
+        QVERIFY(n.openFirst());
+        QVERIFY(rows > 0);
+        QCOMPARE(rows, int(n.asInteger("N")));
+        if (job == "Rechnungsübersicht Patient") {
+            QCOMPARE(header.size(), 4);
+            QCOMPARE(header[0], QString("Patient-Nr.  11"));
+            QCOMPARE(header[1], QString("Petra Kaltenbach, geb. 19.11.1971  [w]"));
+            QVERIFY(header[2].contains("Kaltenbach\n\r"));
+        } else {
+            QVERIFY(header.isEmpty());
+        }
+    }
+
+    void quickListWithoutRowsTells()
+    {
+        printJobHooks().quickList = [](const QuickListRun &) { QFAIL("nothing to list"); };
+        PrintJobs::PrintPatientInvoices(999999);
+        QCOMPARE(messages(), QStringList{"Es sind keine Rechnungen vorhanden."});
+    }
+
+    void dateMenu_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        const QDate today(2026, 5, 13); // a Wednesday
+        QTest::newRow("Heute") << "Heute" << today << today;
+        QTest::newRow("Woche") << "Woche" << QDate(2026, 5, 11) << QDate(2026, 5, 17);
+        QTest::newRow("Monat") << "Monat" << QDate(2026, 5, 1) << QDate(2026, 5, 31);
+        QTest::newRow("Jahr") << "Jahr" << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+        QTest::newRow("Quartal") << "Quartal" << QDate(2026, 4, 1) << QDate(2026, 6, 30);
+        QTest::newRow("1. Quartal") << "1. Quartal" << QDate(2026, 1, 1) << QDate(2026, 3, 31);
+        QTest::newRow("3. Quartal") << "3. Quartal" << QDate(2026, 7, 1) << QDate(2026, 9, 30);
+        QTest::newRow("4. Quartal") << "4. Quartal" << QDate(2026, 10, 1) << QDate(2026, 12, 31);
+    }
+
+    void dateMenu()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        const auto range = PrintJobs::dateMenuRange(entry, QDate(2026, 5, 13));
+        QVERIFY(range);
+        QCOMPARE(range->first, from);
+        QCOMPARE(range->second, to);
+        QCOMPARE(range->first.daysTo(range->second) >= 0, true);
+    }
+
+    void dateMenuAllSpansTheInvoices()
+    {
+        DbQuery q(dmData().DataBase, "SELECT MIN(Datum) AS A, MAX(Datum) AS B FROM rechnungen");
+        QVERIFY(q.openFirst());
+        const auto range = PrintJobs::dateMenuRange("Alle", QDate::currentDate());
+        QVERIFY(range);
+        QCOMPARE(range->first, q.asDate("A"));
+        QCOMPARE(range->second, q.asDate("B"));
+        q.close();
+        DbQuery(dmData().DataBase, "DELETE FROM rechnungen").exec();
+        const auto none = PrintJobs::dateMenuRange("Alle", QDate::currentDate());
+        QVERIFY(none && !none->first.isValid() && !none->second.isValid());
+    }
+
+    void chooser()
+    {
+        TDBPrintFRM w;
+        QCOMPARE(w.windowTitle(), QString(" Drucken"));
+        QCOMPARE(w.tvAuswahl->topLevelItemCount(), 3);
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            QTreeWidgetItem *g = w.tvAuswahl->topLevelItem(i);
+            QVERIFY(g->isExpanded());
+            seen << g->text(0);
+            for (int j = 0; j < g->childCount(); ++j)
+                seen << g->child(j)->text(0);
+        }
+        QCOMPARE(seen.size(), 3 + 3 + 12 + 5);
+        QCOMPARE(seen.mid(0, 4), QStringList({"Rechnungen", "Rechnungen drucken", "Rechnungsjournal", "Rechnungsübersicht"}));
+        QVERIFY(!w.btDrucken->isEnabled());
+        w.tvAuswahl->collapseItem(w.tvAuswahl->topLevelItem(1));
+        QVERIFY(w.tvAuswahl->topLevelItem(1)->isExpanded());
+        QVERIFY(w.select("Patienten"));
+        QVERIFY(!w.btDrucken->isEnabled() && !w.btVorschau->isEnabled());
+        QVERIFY(w.select("Geburtstagskalender"));
+        QVERIFY(w.btDrucken->isEnabled() && w.btVorschau->isEnabled());
+        QCOMPARE(w.btDrucken->toolTip(), QString("Ausdruck starten"));
+        if (!shots.isEmpty())
+            w.grab().save(shots + "/chooser.png");
+        w.btVorschau->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.job(), QString("Geburtstagskalender"));
+    }
+
+    void chooserRunsTheJob()
+    {
+        printJobHooks().chooser = [](QWidget *) { return std::optional<QString>("Ärzteverzeichnis"); };
+        QVERIFY(PrintJobs::ShowPrintChooser());
+        QCOMPARE(runs.size(), 1);
+        QVERIFY(runs[0].text.contains("Ärzteverzeichnis"));
+        printJobHooks().chooser = [](QWidget *) { return std::optional<QString>(); };
+        QVERIFY(!PrintJobs::ShowPrintChooser());
+        QCOMPARE(runs.size(), 1);
+    }
+
+    void journalDialog()
+    {
+        Praxis().Behandler1.clear();
+        Praxis().Behandler2 = "Markus Feldmann";
+        Praxis().Behandler3.clear();
+        TfrmPrintRechnungsjournal w(false);
+        QCOMPARE(w.lbUeberschrift->text(), QString("Rechnungsjournal drucken"));
+        QCOMPARE(w.eDatumVon->date(), QDate(QDate::currentDate().year(), 1, 1));
+        QCOMPARE(w.eDatumBis->date(), QDate::currentDate());
+        QCOMPARE(w.cbBehandler->count(), 2);
+        QCOMPARE(w.cbStatus->count(), 11);
+        w.cbBehandler->setCurrentIndex(1);
+        w.cbStatus->setCurrentText("Storniert");
+        w.cbZahlungsweise->setCurrentIndex(1);
+        const JournalSelection s = w.selection();
+        // Only the second practitioner named: listed first, filtering number 0.
+        QCOMPARE(s.practitioner, 0);
+        QCOMPARE(s.practitionerName, QString("Markus Feldmann"));
+        QCOMPARE(s.status, 9);
+        QCOMPARE(s.payment, 1);
+        if (!shots.isEmpty())
+            w.grab().save(shots + "/journal.png");
+        TfrmPrintRechnungsjournal o(true);
+        QCOMPARE(o.lbUeberschrift->text(), QString("Rechnungsübersicht drucken"));
+        QVERIFY(!o.cbZahlungsweise->isEnabled());
+        o.cbZahlungsweise->setCurrentIndex(2);
+        QCOMPARE(o.selection().payment, 0);
+    }
+
+    void invoiceDialog()
+    {
+        TfrmPrintRechnungen w("RE-0042");
+        QCOMPARE(w.rbAktuell->text(), QString(" Aktuelle Rechnung (RE-0042)"));
+        QVERIFY(w.rbAktuell->isChecked());
+        QCOMPARE(w.eNummerVon->text(), QString("RE-"));
+        QCOMPARE(w.eDatumVon->date(), QDate::currentDate().addDays(-30));
+        QCOMPARE(w.cbFormular->itemText(0), QString("Rechnung -  Standardformular"));
+        QCOMPARE(w.selection().kind, InvoiceSelection::Kind::Current);
+        QCOMPARE(w.selection().templateName, QString("Rechnung"));
+        QTest::keyClicks(w.eNummerBis, "0050");
+        QVERIFY(w.rbNummer->isChecked());
+        QCOMPARE(w.selection().numberTo, QString("RE-0050"));
+        w.eDatumVon->setDate(QDate(2025, 2, 1));
+        QVERIFY(w.rbDatum->isChecked());
+        w.cbFormular->setCurrentIndex(1);
+        QCOMPARE(w.selection().templateName, QString("Rechnung B"));
+        QCOMPARE(w.selection().kind, InvoiceSelection::Kind::ByDate);
+        if (!shots.isEmpty())
+            w.grab().save(shots + "/rechnungen.png");
+    }
+
+    void patientFormDialog()
+    {
+        TfrmPrintPatientFormular w("Patienten Namenliste");
+        QCOMPARE(w.lbFormular->text(), QString("Formular: Patienten Namenliste"));
+        QCOMPARE(w.gbPatienten->title(), QString(" Patienten auswählen  "));
+        PatientSelection s = w.selection();
+        QVERIFY(!s.idFrom && !s.birthYear && !s.priceGroup && s.doctor.isEmpty());
+        w.cbPatientengruppe->setCurrentIndex(3);
+        w.ePatNrVon->setText("12");
+        w.eGeburtsjahr->setText("1971");
+        w.eHausarzt->setText(" Dr. Berg ");
+        w.cbGebuehrengruppe->setCurrentText("0");
+        s = w.selection();
+        QCOMPARE(s.group, PatientSelection::Group::Male);
+        QCOMPARE(*s.idFrom, qint64(12));
+        QVERIFY(!s.idTo);
+        QCOMPARE(*s.birthYear, 1971);
+        QCOMPARE(s.doctor, QString("Dr. Berg"));
+        QCOMPARE(*s.priceGroup, 0);
+        if (!shots.isEmpty())
+            w.grab().save(shots + "/patientformular.png");
     }
 };
 
