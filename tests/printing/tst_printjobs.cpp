@@ -854,6 +854,49 @@ private slots:
         if (!shots.isEmpty())
             w.grab().save(shots + "/patientformular.png");
     }
+
+    // The delivered patient forms: cards and printer labels one page per patient, lists and the
+    // label sheet walk the patients on shared pages.
+    void patientForms_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<bool>("pagePerPatient");
+        QTest::newRow("Karteikarte") << "Patientenkarteikarte" << "Nummer" << true;
+        QTest::newRow("Etikettendrucker") << "Adressetiketten (Etikettendrucker)" << "Empfaenger" << true;
+        QTest::newRow("A4-Bogen") << "Adressetiketten (DIN A4-Bogen)" << "Empfaenger" << false;
+        QTest::newRow("Adressenliste") << "Patienten Adressenliste" << "Name" << false;
+        QTest::newRow("Namenliste") << "Patienten Namenliste" << "Name" << false;
+        QTest::newRow("Checkliste") << "Patienten Checkliste" << "Name" << false;
+    }
+
+    void patientForms()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, view);
+        QFETCH(bool, pagePerPatient);
+        printJobHooks().patientDialog = [](const QString &) { return std::optional<PatientSelection>(PatientSelection()); };
+        TfrmPreviewFR::setModalRunner([&](TfrmPreviewFR &w) {
+            runs << Run{w.mode(), w.windowTitle(), pageTexts(w.report().prepared()), boxNames(w.report().prepared()),
+                        w.report().prepared().pageCount(), w.templatePath()};
+            shoot(w, form);
+        });
+        PrintJobs::RunJob(form);
+        QCOMPARE(runs.size(), 1);
+        DbQuery n(dmData().DataBase, "SELECT COUNT(*) AS N FROM patienten");
+        QVERIFY(n.openFirst());
+        const int patients = int(n.asInteger("N"));
+        QCOMPARE(runs[0].boxes.count(view), patients);
+        if (pagePerPatient)
+            QCOMPARE(runs[0].pages, patients);
+        else
+            QVERIFY(runs[0].pages < patients);
+        QVERIFY2(!runs[0].text.contains("[Patient.") && !runs[0].text.contains("[Praxis."), qPrintable(runs[0].text.left(400)));
+        // The first patient in name order is on the first page.
+        DbQuery first(dmData().DataBase, "SELECT Name FROM patienten ORDER BY Name, Vorname");
+        QVERIFY(first.openFirst());
+        QVERIFY(runs[0].text.contains(first.asString("Name")));
+    }
 };
 
 QTEST_MAIN(TestPrintJobs)
