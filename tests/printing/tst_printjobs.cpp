@@ -10,6 +10,7 @@
 #include "practice/TVKRechnung.h"
 #include "printing/PrintJobs.h"
 #include "printing/PrintSelectionDialogs.h"
+#include "printing/Report.h"
 #include "printing/ReportOutput.h"
 #include "printing/ReportVariables.h"
 #include "printing/TDBPrintFRM.h"
@@ -896,6 +897,50 @@ private slots:
         DbQuery first(dmData().DataBase, "SELECT Name FROM patienten ORDER BY Name, Vorname");
         QVERIFY(first.openFirst());
         QVERIFY(runs[0].text.contains(first.asString("Name")));
+    }
+
+    // The delivered record forms print the patient and, for prescriptions, the prescription record.
+    void recordForms_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("Rezept") << "Rezept" << QStringList{"Rp.", "Naturheilpraxis am Lindenhof", "Kaltenbach, Petra", "3x täglich 10 Tropfen", "01.02.26"};
+        QTest::newRow("Heilmittel") << "Rezept Heilmittel" << QStringList{"Kaltenbach, Petra", "19.11.71", "3x täglich 10 Tropfen"};
+        QTest::newRow("Privat") << "Rezept Privat" << QStringList{"Privatrezept", "Bahnhofstraße 57", "01.02.26"};
+        QTest::newRow("Bescheinigung") << "Behandlungsbescheinigung"
+                                       << QStringList{"Petra Kaltenbach, geboren am 19.11.1971, am 03.02.2026 von 08:30 bis 09:15 Uhr",
+                                                      "Freiburg im Breisgau, "};
+    }
+
+    void recordForms()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, expected);
+        ReportVariables::setFamily("Rezept", [](const QString &member) {
+            return member.compare("Text", Qt::CaseInsensitive) == 0 ? QString("Tinctura Arnicae\n3x täglich 10 Tropfen")
+                : member.compare("Datum", Qt::CaseInsensitive) == 0 ? QString("01.02.26") : QString();
+        });
+        Report::setDialogAsker([](const DialogPage &page, QMap<QString, QString> &values) {
+            if (page.fields.size() != 3)
+                return false;
+            values["eBehandlungDatum"] = "03.02.2026";
+            values["eBehandlungVon"] = "08:30";
+            values["eBehandlungBis"] = "09:15";
+            return true;
+        });
+        TfrmPreviewFR::setModalRunner([&](TfrmPreviewFR &w) {
+            runs << Run{w.mode(), w.windowTitle(), pageTexts(w.report().prepared()), boxNames(w.report().prepared()),
+                        w.report().prepared().pageCount(), w.templatePath()};
+            shoot(w, form);
+        });
+        PrintJobs::PrintRecordForm(form, true, 11);
+        ReportVariables::setFamily("Rezept", nullptr);
+        Report::setDialogAsker(nullptr);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs[0].pages, 1);
+        for (const QString &e : expected)
+            QVERIFY2(runs[0].text.contains(e), qPrintable(e + " in " + runs[0].text));
+        QVERIFY2(!runs[0].text.contains('['), qPrintable(runs[0].text));
     }
 };
 
