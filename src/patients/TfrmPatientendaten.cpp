@@ -56,10 +56,8 @@ TfrmPatientendaten::TfrmPatientendaten(QWidget *parent) : QDialog(parent)
     buildUi();
     bindFields();
     offerCommands();
+    // The window sees keys before its controls, and clicks on the picture and the two labels.
     qApp->installEventFilter(this);
-    for (QWidget *w : {static_cast<QWidget *>(dbBild), static_cast<QWidget *>(lbHausarzt),
-                       static_cast<QWidget *>(lbVersicherung), static_cast<QWidget *>(dbGeburtstdatum)})
-        w->installEventFilter(this);
 
     connect(pgc, &QTabWidget::currentChanged, this, &TfrmPatientendaten::pageChanged);
     connect(btClose, &QPushButton::clicked, this, &QDialog::accept);

@@ -439,7 +439,8 @@ QWidget *TfrmPatientendaten::buildInvoicePage()
     auto *top = new QHBoxLayout;
     auto *left = new QVBoxLayout;
     left->addWidget(sgRechnungen, 1);
-    left->addWidget(lbSumme, 0, Qt::AlignRight);
+    lbSumme->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    left->addWidget(lbSumme);
     top->addLayout(left, 1);
     top->addLayout(side);
     auto *layout = new QVBoxLayout(page);

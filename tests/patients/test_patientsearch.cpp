@@ -28,6 +28,7 @@ private Q_SLOTS:
     void birthdayWindow();
     void birthdayNoticeOnOpening_data();
     void birthdayNoticeOnOpening();
+    void grab();
 
 private:
     void addPatient(qint64 id, const QString &name, const QString &vorname, const QDate &birth);
@@ -233,6 +234,22 @@ void TestPatientSearch::birthdayNoticeOnOpening()
     if (shown)
         QVERIFY(seen.first().startsWith(QStringLiteral(" - Hanna Heute, geb. ")));
     dmData().birthdayNotice = nullptr;
+}
+
+void TestPatientSearch::grab()
+{
+    const QString folder = qEnvironmentVariable("VELTANA_GRAB");
+    if (folder.isEmpty())
+        QSKIP("set VELTANA_GRAB to a folder to write pictures of the windows");
+    TfrmSuchenPatient search;
+    search.show();
+    search.eSuchen->setText(QStringLiteral("Mül"));
+    search.search(search.eSuchen->text());
+    QVERIFY(search.grab().save(folder + QStringLiteral("/suchen.png")));
+    TfrmGeburtstagsHinweis notice;
+    QVERIFY(notice.prepare(QDate(2026, 3, 1)));
+    notice.show();
+    QVERIFY(notice.grab().save(folder + QStringLiteral("/geburtstag.png")));
 }
 
 QTEST_MAIN(TestPatientSearch)

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void pictureDropAndReadOnly();
     void savePicture();
     void printMenu();
+    void emptyTable();
     void grab();
 
 private:
@@ -653,6 +654,29 @@ void TestPatientWindow::printMenu()
                                  "Adressetiketten (Etikettendrucker)/1/Albers", "Behandlungsbescheinigung/1/Albers"}));
     QCOMPARE(resets, 6);
     QCOMPARE(w.pgc->currentIndex(), int(TfrmPatientendaten::PageAkte));
+}
+
+void TestPatientWindow::emptyTable()
+{
+    DbQuery(dmData().DataBase, QStringLiteral("DELETE FROM patienten")).exec();
+    dmData().tbsPatienten->refresh();
+    TfrmPatientendaten w;
+    w.prepare();
+    w.pgc->setCurrentIndex(TfrmPatientendaten::PageRechnungen);
+    QVERIFY(w.lbTitel->text().isEmpty());
+    QVERIFY(w.lbPatientNr->text().isEmpty());
+    QCOMPARE(w.lbSumme->text(), QStringLiteral("Summe: 0,00 €"));
+    // Typing without a patient changes nothing; F4 starts one.
+    w.dbName->setText(QStringLiteral("Ohne"));
+    emit w.dbName->textEdited(w.dbName->text());
+    QVERIFY(!dmData().tbsPatienten->isEditing());
+    w.pgc->setCurrentIndex(TfrmPatientendaten::PageHauptdaten);
+    QVERIFY(w.handleKey(Qt::Key_F4));
+    w.dbName->setText(QStringLiteral("Erster"));
+    emit w.dbName->textEdited(w.dbName->text());
+    QVERIFY(w.handleKey(Qt::Key_F9));
+    QCOMPARE(dmData().tbsPatienten->recordCount(), 1);
+    QCOMPARE(w.lbTitel->text(), QStringLiteral("Erster"));
 }
 
 void TestPatientWindow::grab()
