@@ -224,7 +224,7 @@ struct Failure {};
 // stays as it is until the end), with the table's record rules.
 class Importer {
 public:
-    explicit Importer(DbConnection &db) : m_table(db, QStringLiteral("patienten"))
+    explicit Importer(DbConnection &db) : m_db(db), m_table(db, QStringLiteral("patienten"))
     {
         m_table.onNewRecord = dmData().tbsPatienten->onNewRecord;
         m_table.onBeforePost = dmData().tbsPatienten->onBeforePost;
@@ -256,8 +256,10 @@ public:
             }
             const bool withBirth = DayNumber::fromDate(birth) > 0;
             const qint64 id = find(name, vorname, withBirth ? birth : QDate());
+            // The dataset holds just the row at hand: positions in a table of thousands cost a count each.
+            m_table.setFilter(QStringLiteral("ID=:PatientID"), {{QStringLiteral("PatientID"), id}});
             if (id > 0) {
-                if (!m_table.locateId(id) || !m_table.edit())
+                if (m_table.isEmpty() || !m_table.edit())
                     throw Failure();
             } else {
                 m_table.append();
@@ -269,7 +271,7 @@ public:
                 ++result.updated;
             } else {
                 ++result.added;
-                remember(m_table.currentId(), name, vorname, m_table.asDate(QStringLiteral("Geburtsdatum")));
+                remember(m_db.lastInsertId(), name, vorname, withBirth ? birth : QDate());
             }
         } catch (const Failure &) {
             abandon();
@@ -379,6 +381,7 @@ private:
         }
     }
 
+    DbConnection &m_db;
     DbDataset m_table;
     QHash<QString, QList<Known>> m_known;
     QHash<QString, qint64> m_doctors;

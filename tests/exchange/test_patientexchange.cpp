@@ -293,6 +293,18 @@ private Q_SLOTS:
         }
     }
 
+    void exportFollowsTheListOrder()
+    {
+        addPatient({{"Name", "Zander"}});
+        addPatient({{"Name", "Adler"}});
+        dmData().tbsPatienten->setIndexName("ixName");
+        QFile file(exportNow());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray xml = file.readAll();
+        QVERIFY(xml.indexOf("<Name>Adler</Name>") < xml.indexOf("<Name>Zander</Name>"));
+        QVERIFY(xml.contains("<Patient ID=\"2\">"));
+    }
+
     void externalEntitiesAreNotRead()
     {
         const QByteArray secret = "geheimer Inhalt";
