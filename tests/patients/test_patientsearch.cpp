@@ -223,12 +223,6 @@ void TestPatientSearch::birthdayNoticeOnOpening()
     timer.start(0);
     Prog().BirthdayNotice = settingOn;
     QVERIFY(fx.open(QStringLiteral("Praxis")));
-    // Opening loads the practice's own setting; set it and open again when it differs.
-    if (Prog().BirthdayNotice != settingOn) {
-        dmData().ClosePractice();
-        Prog().BirthdayNotice = settingOn;
-        QVERIFY(fx.open(QStringLiteral("Praxis")));
-    }
     timer.stop();
     QCOMPARE(!seen.isEmpty(), shown);
     if (shown)

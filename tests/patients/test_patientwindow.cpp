@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void savePicture();
     void printMenu();
     void emptyTable();
+    void executeRunsModally();
     void grab();
 
 private:
@@ -677,6 +679,31 @@ void TestPatientWindow::emptyTable()
     QVERIFY(w.handleKey(Qt::Key_F9));
     QCOMPARE(dmData().tbsPatienten->recordCount(), 1);
     QCOMPARE(w.lbTitel->text(), QStringLiteral("Erster"));
+}
+
+void TestPatientWindow::executeRunsModally()
+{
+    int resets = 0;
+    patientWindows().resetPrescription = [&resets] { ++resets; };
+    patientWindows().fileCategories = [] { return QStringList{"Labor"}; };
+    goTo(2);
+    TfrmPatientendaten w;
+    bool checked = false;
+    QTimer::singleShot(0, &w, [&] {
+        checked = w.isVisible() && w.pgc->currentIndex() == TfrmPatientendaten::PageHauptdaten
+            && w.cbKategorie->currentText() == QStringLiteral("<alle>") && w.lbTitel->text() == QStringLiteral("Bruno Berg");
+        // Leaving the patient shown on the last one: the table stays there afterwards.
+        w.dbNav->next();
+        w.btClose->click();
+    });
+    QVERIFY(w.Execute());
+    QVERIFY(checked);
+    QCOMPARE(resets, 1);
+    QCOMPARE(dmData().tbsPatienten->currentId(), 3);
+
+    TfrmPatientendaten esc;
+    QTimer::singleShot(0, &esc, [&esc] { esc.handleKey(Qt::Key_Escape); });
+    QVERIFY(!esc.Execute());
 }
 
 void TestPatientWindow::grab()
