@@ -73,7 +73,8 @@ QLabel *valueLabel(const char *name)
 
 bool ShowPracticeSettings(QWidget *parent)
 {
-    if (!Prog().CheckAdminPassword())
+    // the settings belong to a practice: nothing to edit without one
+    if (!DBStatus().Open || !Prog().CheckAdminPassword())
         return false;
     PracticeSettingsHooks &hooks = practiceSettingsHooks();
     if (hooks.runDialog)
@@ -331,7 +332,11 @@ QWidget *TfrmOptions::buildExtraPage()
             return;
         QAction *a = pmnuZusatzfunktionen->addAction(text);
         a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, [run] { run(); });
+        connect(a, &QAction::triggered, this, [this, run] {
+            run();
+            // an import changes the counts on the info page
+            fillStatistics();
+        });
     };
     item("mnuPatientenExport", QStringLiteral("Eigene Patientendaten in Datendatei exportieren..."), hooks.exportPatients);
     item("mnuPatientenImport", QStringLiteral("Neue Patientendaten aus Datendatei importieren..."), hooks.importPatients);
@@ -411,10 +416,7 @@ void TfrmOptions::load()
     p.Load();
 
     fillForms();
-    const PracticeOptions::Statistics stats = PracticeOptions::statistics();
-    lbPatienten->setText(QString::number(stats.patients));
-    lbDokumente->setText(QString::number(stats.documents));
-    lbRechnungen->setText(QString::number(stats.invoices));
+    fillStatistics();
     lbDatenbankname->setText(prog.PracticeName);
     lbDatenbankServer->setText(QDir::toNativeSeparators(prog.DataFolder));
     lbFormularordner->setText(QDir::toNativeSeparators(prog.FormsFolder));
@@ -461,6 +463,14 @@ void TfrmOptions::load()
     const auto &lifted = practiceSettingsHooks().invoiceLockLifted;
     if (lifted && lifted())
         paintRed();
+}
+
+void TfrmOptions::fillStatistics()
+{
+    const PracticeOptions::Statistics stats = PracticeOptions::statistics();
+    lbPatienten->setText(QString::number(stats.patients));
+    lbDokumente->setText(QString::number(stats.documents));
+    lbRechnungen->setText(QString::number(stats.invoices));
 }
 
 void TfrmOptions::fillBillingKinds()

@@ -70,6 +70,7 @@ private:
     QWidget *buildInfoPage();
     void load();
     void fillBillingKinds();
+    void fillStatistics();
     void updateSample();
     void updateEditButton();
     void paintRed();

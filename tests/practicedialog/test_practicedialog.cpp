@@ -246,6 +246,7 @@ private Q_SLOTS:
             QTest::keyClick(&w, Qt::Key_F6);
             QVERIFY(lifted);
             QVERIFY(w.isRed());
+            grab(w, "rot");
         }
         TfrmOptions again;
         QVERIFY(again.isRed());   // for the rest of the run
@@ -319,7 +320,10 @@ private Q_SLOTS:
         }
         QStringList ran;
         practiceSettingsHooks().exportPatients = [&] { ran << "export"; };
-        practiceSettingsHooks().importPatients = [&] { ran << "import"; };
+        practiceSettingsHooks().importPatients = [&] {
+            ran << "import";
+            DbQuery(dmData().DataBase, "INSERT INTO patienten (Name) VALUES ('Neu')").exec();
+        };
         TfrmOptions w;
         QVERIFY(!w.btZusatzfunktionen->isHidden());
         QStringList items;
@@ -330,6 +334,7 @@ private Q_SLOTS:
         w.pmnuZusatzfunktionen->findChild<QAction *>("mnuPatientenImport")->trigger();
         w.pmnuZusatzfunktionen->findChild<QAction *>("mnuPatientenExport")->trigger();
         QCOMPARE(ran, QStringList({"import", "export"}));
+        QCOMPARE(w.lbPatienten->text(), QString("1"));
     }
 
     void priceGroupsFromTheCatalogue()
@@ -383,6 +388,11 @@ private Q_SLOTS:
 
         fx.dialogs->answer(QString("geheim"));
         QVERIFY(ShowPracticeSettings());
+        QCOMPARE(runs, 2);
+
+        // without an open practice there is nothing to edit
+        dmData().ClosePractice();
+        QVERIFY(!ShowPracticeSettings());
         QCOMPARE(runs, 2);
     }
 };
