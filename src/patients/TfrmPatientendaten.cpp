@@ -2,37 +2,25 @@
 
 #include "app/Dialogs.h"
 #include "app/MainWindowHooks.h"
-#include "app/Shell.h"
 #include "app/TVKProg.h"
-#include "catalogues/CatalogueWindows.h"
 #include "catalogues/DbFieldBinder.h"
 #include "catalogues/DbNavigator.h"
 #include "db/DbQuery.h"
 #include "db/TdmData.h"
-#include "letters/MailHandOff.h"
 #include "patients/PatientQueries.h"
 #include "patients/PatientWindows.h"
 #include "practice/InvoiceStatus.h"
-#include "practice/TVKPatient.h"
 #include "util/Dates.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileInfo>
 #include <QGroupBox>
-#include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 

@@ -131,6 +131,13 @@ void TestPatientSearch::searchWindowSelection()
     w.selectRow(1);
     QCOMPARE(w.selectedId(), 42);
     QCOMPARE(w.lbAuswahl->text(), QStringLiteral("Müller, Anna\nPat.-Nr.  42  geb. 01.03.1960"));
+    // Arrow keys in the search field walk the results; Enter takes the current row.
+    QTest::keyClick(w.eSuchen, Qt::Key_Down);
+    QCOMPARE(w.selectedId(), 43);
+    w.sgErgebnis->setCurrentCell(0, 0);
+    QTest::keyClick(w.eSuchen, Qt::Key_Return);
+    QCOMPARE(w.selectedId(), 44);
+    QCOMPARE(w.result(), 0); // Enter does not close the window
 
     // No match: nothing selected, OK off, grid hidden.
     QTest::keyClicks(w.eSuchen, QStringLiteral("xyz"));
