@@ -243,9 +243,14 @@ void TfrmPatientendaten::loadOwnControls()
 void TfrmPatientendaten::loadPicture()
 {
     const bool hasRow = m_table->isOpen() && (m_table->isEditing() || m_table->recNo() >= 0);
+    const QByteArray bytes = hasRow ? m_table->asBlob(QStringLiteral("Bild")) : QByteArray();
+    // Every keystroke reloads the controls; decode the picture only when it changed.
+    if (m_pictureShown && bytes == m_pictureBytes)
+        return;
+    m_pictureBytes = bytes;
+    m_pictureShown = true;
     QPixmap picture;
-    if (hasRow)
-        picture.loadFromData(m_table->asBlob(QStringLiteral("Bild")));
+    picture.loadFromData(bytes);
     if (picture.isNull()) {
         dbBild->setPixmap(QPixmap());
         dbBild->setText(QStringLiteral("Bild"));
@@ -259,6 +264,9 @@ void TfrmPatientendaten::commitDate(QLineEdit *edit, const QString &field, bool 
     if (m_loading || !m_table->isOpen())
         return;
     const QString text = edit->text().trimmed();
+    // The shown value itself is not read again: that would move the quick entry's remembered date.
+    if (text == DateText(m_table->asDate(field)))
+        return;
     QDate date;
     if (!text.isEmpty())
         date = quickEntry ? ParseDateEntry(edit->text()) : TextToDate(text);

@@ -189,6 +189,8 @@ private:
 
     DbDataset *m_table = nullptr;
     DbFieldBinder *m_binder = nullptr;
+    QByteArray m_pictureBytes;
+    bool m_pictureShown = false;
     bool m_loading = false;
     bool m_leaving = false;
 };

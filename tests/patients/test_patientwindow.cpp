@@ -7,6 +7,7 @@
 #include "patients/TfrmPatientendaten.h"
 #include "practice/InvoiceStatus.h"
 #include "practice/TVKPatient.h"
+#include "util/Dates.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -470,6 +471,9 @@ void TestPatientWindow::birthDateEntry()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
     QFETCH(QDate, stored);
+    DbQuery(dmData().DataBase, QStringLiteral("UPDATE patienten SET DatumAufnahme='2020-06-15' WHERE ID=1")).exec();
+    goTo(1);
+    SetRememberedEntryDate(QDate(2001, 1, 1));
     TfrmPatientendaten w;
     w.prepare();
     w.show();
@@ -481,6 +485,9 @@ void TestPatientWindow::birthDateEntry()
     QCOMPARE(w.dbGeburtstdatum->text(), shown);
     QVERIFY(w.handleKey(Qt::Key_F9));
     QCOMPARE(dmData().tbsPatienten->asDate(QStringLiteral("Geburtsdatum")), stored);
+    QCOMPARE(dmData().tbsPatienten->asDate(QStringLiteral("DatumAufnahme")), QDate(2020, 6, 15));
+    // Saving does not read the shown dates again: the quick entry remembers what was typed.
+    QCOMPARE(RememberedEntryDate(), stored.isValid() ? stored : QDate(2001, 1, 1));
     QVERIFY(w.dbGeburtstdatum->hasFocus() == false); // Enter moved on
 }
 
