@@ -1,11 +1,16 @@
 #include "../data/DataFixture.h"
 #include "backup/PatientExchange.h"
 #include "db/DbQuery.h"
+#include "practice/PracticeOptions.h"
 #include "practice/TVKPraxis.h"
+#include "practice/TfrmOptions.h"
 #include "util/PasswordHash.h"
 
 #include <QBuffer>
+#include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -89,6 +94,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        practiceSettingsHooks() = PracticeSettingsHooks();
         files.reset();
         fx.tearDown();
         resetPraxis();
@@ -350,6 +356,22 @@ private Q_SLOTS:
         PatientExchange::ExportPatients();
         QCOMPARE(fx.dialogs->last().kind, QString("message"));
         QVERIFY(fx.dialogs->last().content.startsWith("Die Datei konnte nicht gespeichert werden"));
+    }
+
+    void importFromThePracticeSettingsDialog()
+    {
+        // as start-up wires it
+        practiceSettingsHooks().exportPatients = &PatientExchange::ExportPatients;
+        practiceSettingsHooks().importPatients = &PatientExchange::ImportPatientsCommand;
+        const QString path = files->write("in.xml", exchangeFile("<Patient><Name>A</Name></Patient>"
+                                                                 "<Patient><Name>B</Name></Patient>"));
+        TfrmOptions w;
+        QCOMPARE(w.lbPatienten->text(), QString("0"));
+        fx.dialogs->answer(0);
+        fx.dialogs->answer(path);
+        w.pmnuZusatzfunktionen->findChild<QAction *>("mnuPatientenImport")->trigger();
+        QCOMPARE(fx.dialogs->last().instruction, QString("Patientendaten eingelesen"));
+        QCOMPARE(w.lbPatienten->text(), QString("2"));
     }
 
     void importCommandGates()
