@@ -105,16 +105,16 @@ bool confirmAndClear(DbDataset &table, const QString &sql, const QString &failur
     return runStatement(table, sql, failure);
 }
 
-ImportResult importFile(DbDataset &table, const QString &fileName, const ImportSpec &spec)
+ImportResult importFile(DbDataset &table, const QString &fileName, const ImportSpec &format)
 {
     ImportResult result;
     QString error;
-    const std::optional<CatalogueXmlDocument> doc = CatalogueXmlReader::read(fileName, spec.listName, &error);
+    const std::optional<CatalogueXmlDocument> doc = CatalogueXmlReader::read(fileName, format.listName, &error);
     if (!doc) {
         dialogs().message(error, DialogIcon::Error, Prog().ProgramTitle);
         return result;
     }
-    if (doc->rootName != spec.rootName) {
+    if (doc->rootName != format.rootName) {
         dialogs().message(CatalogueExchange::unusableFileMessage(), DialogIcon::Warning, Prog().ProgramTitle);
         return result;
     }
@@ -129,13 +129,13 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
     DbDataset work(db, table.tableName());
     work.onNewRecord = table.onNewRecord;
     work.onBeforePost = table.onBeforePost;
-    const std::function<QString(const QString &)> keyOf = spec.normalizeKey ? spec.normalizeKey : folded;
+    const std::function<QString(const QString &)> keyOf = format.normalizeKey ? format.normalizeKey : folded;
     QStringList failures;
     try {
         DbTransaction tx(db);
         QHash<QString, qint64> rowOfKey;
         {
-            DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY ID").arg(spec.keyField, table.tableName()));
+            DbQuery q(db, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY ID").arg(format.keyField, table.tableName()));
             for (q.open(); !q.eof(); q.next()) {
                 const QString k = keyOf(DbDataset::toText(q.value(1)));
                 if (!rowOfKey.contains(k))
@@ -145,9 +145,9 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
         work.open();
         QElapsedTimer shown;
         for (const CatalogueXmlItem &item : doc->items) {
-            const QString key = item.text(spec.keyElement);
+            const QString key = item.text(format.keyElement);
             if (!shown.isValid() || shown.elapsed() > 100) {
-                Prog().ShowWait(spec.progressPrefix + key);
+                Prog().ShowWait(format.progressPrefix + key);
                 shown.start();
             }
             if (key.trimmed().isEmpty()) {
@@ -164,7 +164,7 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
                 }
                 if (!editing)
                     work.append();
-                spec.apply(work, item);
+                format.apply(work, item);
                 if (!work.post())
                     throw DbError(DbCode::Sql, QStringLiteral("nicht gespeichert"));
                 if (editing)

@@ -46,7 +46,7 @@ struct ImportResult {
 // without regard to case is edited, else a row is appended; the table's own record rules apply.
 // An unreadable or malformed file, or one with another root, changes nothing and shows why.
 // Entries that fail to save are left out; one notice at the end lists them. All in one transaction.
-ImportResult importFile(DbDataset &table, const QString &fileName, const ImportSpec &spec);
+ImportResult importFile(DbDataset &table, const QString &fileName, const ImportSpec &format);
 
 // The save dialog of an export; empty when cancelled. The name gets ".xml" when it has no extension.
 QString askExportFile(const QString &title, const QString &proposedName);

@@ -36,12 +36,12 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    struct Spec {
+    struct ButtonDef {
         const char *name;
         QString text;
         QString tip;
     };
-    const Spec specs[] = {
+    const ButtonDef buttonDefs[] = {
         {"nbPrior", QStringLiteral("◀"), QStringLiteral("Vorheriger Datensatz")},
         {"nbNext", QStringLiteral("▶"), QStringLiteral("Nächster Datensatz")},
         {"nbInsert", QStringLiteral("+"), QStringLiteral("Datensatz einfügen")},
@@ -51,9 +51,9 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
     };
     for (int i = 0; i < 6; ++i) {
         auto *b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(specs[i].name));
-        b->setText(specs[i].text);
-        b->setToolTip(specs[i].tip);
+        b->setObjectName(QString::fromLatin1(buttonDefs[i].name));
+        b->setText(buttonDefs[i].text);
+        b->setToolTip(buttonDefs[i].tip);
         b->setMinimumSize(30, 26);
         layout->addWidget(b);
         m_buttons[i] = b;

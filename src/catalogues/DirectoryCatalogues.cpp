@@ -119,14 +119,14 @@ bool exportWithDialog()
 
 CatalogueBulk::ImportResult importFrom(const QString &fileName)
 {
-    CatalogueBulk::ImportSpec spec;
-    spec.rootName = QStringLiteral("TVK-Veltana-Diagnosen");
-    spec.listName = QStringLiteral("Diagnosen");
-    spec.keyElement = QStringLiteral("Nummer");
-    spec.keyField = QStringLiteral("Nummer");
-    spec.progressPrefix = QStringLiteral("Diagnose: ");
-    spec.normalizeKey = integerKey;
-    spec.apply = [](DbDataset &t, const CatalogueXmlItem &item) {
+    CatalogueBulk::ImportSpec format;
+    format.rootName = QStringLiteral("TVK-Veltana-Diagnosen");
+    format.listName = QStringLiteral("Diagnosen");
+    format.keyElement = QStringLiteral("Nummer");
+    format.keyField = QStringLiteral("Nummer");
+    format.progressPrefix = QStringLiteral("Diagnose: ");
+    format.normalizeKey = integerKey;
+    format.apply = [](DbDataset &t, const CatalogueXmlItem &item) {
         const QString nummer = item.text(QStringLiteral("Nummer")).trimmed();
         bool ok = false;
         const qint64 n = nummer.toLongLong(&ok);
@@ -136,7 +136,7 @@ CatalogueBulk::ImportResult importFrom(const QString &fileName)
         t.setValue(QStringLiteral("Bezeichnung"), item.text(QStringLiteral("Bezeichnung")));
         t.setValue(QStringLiteral("Gruppe"), integerOf(item, QStringLiteral("Gruppe"), INT32_MIN, INT32_MAX, 0));
     };
-    return CatalogueBulk::importFile(table(), fileName, spec);
+    return CatalogueBulk::importFile(table(), fileName, format);
 }
 
 bool importWithDialog()
@@ -231,13 +231,13 @@ bool exportWithDialog()
 
 CatalogueBulk::ImportResult importFrom(const QString &fileName)
 {
-    CatalogueBulk::ImportSpec spec;
-    spec.rootName = QStringLiteral("TVK-Veltana-Versicherungen");
-    spec.listName = QStringLiteral("Versicherungen");
-    spec.keyElement = QStringLiteral("Name");
-    spec.keyField = QStringLiteral("Name");
-    spec.progressPrefix = QStringLiteral("Versicherung: ");
-    spec.apply = [](DbDataset &t, const CatalogueXmlItem &item) {
+    CatalogueBulk::ImportSpec format;
+    format.rootName = QStringLiteral("TVK-Veltana-Versicherungen");
+    format.listName = QStringLiteral("Versicherungen");
+    format.keyElement = QStringLiteral("Name");
+    format.keyField = QStringLiteral("Name");
+    format.progressPrefix = QStringLiteral("Versicherung: ");
+    format.apply = [](DbDataset &t, const CatalogueXmlItem &item) {
         t.setValue(QStringLiteral("Nummer"), item.text(QStringLiteral("Nummer")));
         t.setValue(QStringLiteral("Name"), item.text(QStringLiteral("Name")));
         const QString info = item.text(QStringLiteral("Bemerkung"));
@@ -250,7 +250,7 @@ CatalogueBulk::ImportResult importFrom(const QString &fileName)
         // Only the fee groups the program knows; anything else bills the standard price.
         t.setValue(QStringLiteral("Abrechnungsart"), integerOf(item, QStringLiteral("Gebuehrensatz"), 0, 6, 0));
     };
-    return CatalogueBulk::importFile(table(), fileName, spec);
+    return CatalogueBulk::importFile(table(), fileName, format);
 }
 
 bool importWithDialog()

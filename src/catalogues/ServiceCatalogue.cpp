@@ -130,13 +130,13 @@ bool exportWithDialog()
 
 CatalogueBulk::ImportResult importFrom(const QString &fileName)
 {
-    CatalogueBulk::ImportSpec spec;
-    spec.rootName = QStringLiteral("TVK-Veltana-Leistungen");
-    spec.listName = QStringLiteral("Leistungen");
-    spec.keyElement = QStringLiteral("Ziffer");
-    spec.keyField = QStringLiteral("Nummer");
-    spec.progressPrefix = QStringLiteral("Leistung: ");
-    spec.apply = [](DbDataset &t, const CatalogueXmlItem &item) {
+    CatalogueBulk::ImportSpec format;
+    format.rootName = QStringLiteral("TVK-Veltana-Leistungen");
+    format.listName = QStringLiteral("Leistungen");
+    format.keyElement = QStringLiteral("Ziffer");
+    format.keyField = QStringLiteral("Nummer");
+    format.progressPrefix = QStringLiteral("Leistung: ");
+    format.apply = [](DbDataset &t, const CatalogueXmlItem &item) {
         t.setValue(QStringLiteral("Nummer"), item.text(QStringLiteral("Ziffer")));
         t.setValue(QStringLiteral("Bezeichnung"), item.text(QStringLiteral("Bezeichnung")));
         t.setValue(QStringLiteral("Beschreibung"), item.text(QStringLiteral("Beschreibung")));
@@ -148,7 +148,7 @@ CatalogueBulk::ImportResult importFrom(const QString &fileName)
                 t.setValue(priceField(i), Money::fromDouble(v));
         }
     };
-    return CatalogueBulk::importFile(table(), fileName, spec);
+    return CatalogueBulk::importFile(table(), fileName, format);
 }
 
 bool importWithDialog()
