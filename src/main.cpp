@@ -5,10 +5,13 @@
 #include "app/TfrmMain.h"
 #include "app/WaitWindow.h"
 #include "backup/BackupWindows.h"
+#include "backup/PatientExchange.h"
 #include "catalogues/CatalogueRules.h"
 #include "catalogues/CatalogueWindows.h"
 #include "db/TdmData.h"
+#include "invoicing/InvoiceEditor.h"
 #include "invoicing/InvoiceWindows.h"
+#include "practice/PracticeOptions.h"
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
 
@@ -50,6 +53,13 @@ int main(int argc, char *argv[])
     installCatalogueRules();
     installInvoicingHooks();
     MainWindowHooks &hooks = mainWindowHooks();
+    hooks.practiceSettings = [](QWidget *parent) { return ShowPracticeSettings(parent); };
+    PracticeSettingsHooks &settings = practiceSettingsHooks();
+    settings.exportPatients = &PatientExchange::ExportPatients;
+    settings.importPatients = &PatientExchange::ImportPatientsCommand;
+    settings.serviceCatalogue = [](QWidget *parent) { ShowServiceCatalogue(QString(), nullptr, parent); };
+    settings.liftInvoiceLock = [] { LiftInvoiceLock(true); };
+    settings.invoiceLockLifted = &InvoiceLockLifted;
     hooks.backupWindow = OpenBackupWindow;
     hooks.backupOnExit = BackupOnExit;
     // the two large catalogues open where they were last closed, for the running session

@@ -8,6 +8,7 @@ class QWidget;
 // The windows the main window opens that live in other parts of the program. Start-up fills these
 // in; a command whose window is not there is not offered. Tests replace them.
 struct MainWindowHooks {
+    std::function<bool(QWidget *)> practiceSettings;   // true when the settings were saved
     std::function<void()> backupWindow;        // closes the practice, runs the window, reopens it
     std::function<bool()> backupOnExit;        // true when the program may close
     std::function<void(QWidget *)> serviceCatalogue;

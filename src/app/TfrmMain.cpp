@@ -251,9 +251,12 @@ void TfrmMain::buildBar()
         QStyle::StandardPixmap icon;
         std::function<void()> run;
     };
+    const auto settings = hooks.practiceSettings ? std::function<void()>([this] { PracticeSettings(); })
+                                                 : std::function<void()>();
     const QList<QPair<QString, QList<Item>>> panels = {
         {QStringLiteral("Praxis"),
-         {{"Leistungen", QStyle::SP_FileDialogDetailedView, catalogue(hooks.serviceCatalogue)},
+         {{"Praxisdaten", QStyle::SP_ComputerIcon, settings},
+          {"Leistungen", QStyle::SP_FileDialogDetailedView, catalogue(hooks.serviceCatalogue)},
           {"Diagnosen", QStyle::SP_FileDialogInfoView, catalogue(hooks.diagnosisCatalogue)},
           {"Ärzte", QStyle::SP_DirOpenIcon, catalogue(hooks.doctorCatalogue)},
           {"Versicherungen", QStyle::SP_DirIcon, catalogue(hooks.insurerCatalogue)}}},
@@ -398,6 +401,32 @@ void TfrmMain::buildPages()
     attachModels();
 
     // pop-up menus
+    auto *pmnuPraxis = new QMenu(this);
+    pmnuPraxis->setObjectName(QStringLiteral("pmnuPraxis"));
+    const QList<QPair<QString, std::function<void()>>> practiceItems = {
+        {QStringLiteral("Praxisdaten..."),
+         hooks.practiceSettings ? std::function<void()>([this] { PracticeSettings(); }) : std::function<void()>()},
+        {QStringLiteral("Leistungsverzeichnis..."),
+         hooks.serviceCatalogue ? std::function<void()>([this] { mainWindowHooks().serviceCatalogue(this); })
+                                : std::function<void()>()},
+        {QStringLiteral("Diagnosenverzeichnis..."),
+         hooks.diagnosisCatalogue ? std::function<void()>([this] { mainWindowHooks().diagnosisCatalogue(this); })
+                                  : std::function<void()>()},
+        {QStringLiteral("Versicherungsverzeichnis..."),
+         hooks.insurerCatalogue ? std::function<void()>([this] { mainWindowHooks().insurerCatalogue(this); })
+                                : std::function<void()>()},
+        {QStringLiteral("Ärzteverzeichnis..."),
+         hooks.doctorCatalogue ? std::function<void()>([this] { mainWindowHooks().doctorCatalogue(this); })
+                               : std::function<void()>()}};
+    for (const auto &[caption, run] : practiceItems)
+        if (run)
+            pmnuPraxis->addAction(command(caption, run));
+    tbsPraxis->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tbsPraxis, &QWidget::customContextMenuRequested, this, [tbsPraxis, pmnuPraxis](const QPoint &pos) {
+        if (!pmnuPraxis->isEmpty())
+            pmnuPraxis->popup(tbsPraxis->mapToGlobal(pos));
+    });
+
     auto *pmnuPatienten = new QMenu(this);
     pmnuPatienten->setObjectName(QStringLiteral("pmnuPatienten"));
     pmnuPatienten->addAction(command(QStringLiteral("Patient löschen"), [this] { DeletePatient(); }));
@@ -646,6 +675,16 @@ void TfrmMain::SelectPractice()
     LoadPracticeSign();
     IBar->setCurrentIndex(0);
     showPage(PracticePage);
+}
+
+void TfrmMain::PracticeSettings()
+{
+    if (!DBStatus().Open || !mainWindowHooks().practiceSettings)
+        return;
+    if (mainWindowHooks().practiceSettings(this)) {
+        LoadPracticeSign();
+        RefreshInvoices();
+    }
 }
 
 void TfrmMain::Backup()

@@ -34,6 +34,7 @@ public:
 
     // Commands, callable without a click.
     void SelectPractice();
+    void PracticeSettings();
     void Backup();
     void CancelInvoice();
     void DeletePatient();
