@@ -16,7 +16,7 @@ bool ShowPatientWindow(QWidget *parent)
 {
     if (!DBStatus().Open)
         return false;
-    TfrmPatientendaten window(parent);
+    TfrmPatientendaten window(parent ? parent : dialogParent());
     return window.Execute();
 }
 
@@ -24,7 +24,7 @@ qint64 SearchPatient(QWidget *parent)
 {
     if (!DBStatus().Open)
         return -1;
-    TfrmSuchenPatient window(parent);
+    TfrmSuchenPatient window(parent ? parent : dialogParent());
     return window.Execute();
 }
 
@@ -32,11 +32,11 @@ void ShowBirthdayNotice(QWidget *parent)
 {
     if (!DBStatus().Open)
         return;
-    TfrmGeburtstagsHinweis window(parent);
+    TfrmGeburtstagsHinweis window(parent ? parent : dialogParent());
     window.Execute();
 }
 
 void installBirthdayNotice()
 {
-    dmData().birthdayNotice = [] { ShowBirthdayNotice(dialogParent()); };
+    dmData().birthdayNotice = [] { ShowBirthdayNotice(); };
 }

@@ -185,6 +185,9 @@ void TfrmPatientendaten::buildUi()
     layout->addLayout(body, 1);
 
     buildMenus();
+    // Files dropped anywhere on the window reach the window, not the text field under the mouse.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->setAcceptDrops(false);
 }
 
 QWidget *TfrmPatientendaten::buildMasterPage()

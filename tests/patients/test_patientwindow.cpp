@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+// Hands a drop to the window as Qt does while a drag is under way.
+struct DropTarget : TfrmPatientendaten {
+    void drop(QDropEvent *event) { dropEvent(event); }
+};
 
 // The patient window on a practice with three patients, their invoices and patient-file entries.
 class TestPatientWindow : public QObject {
@@ -591,13 +597,21 @@ void TestPatientWindow::pictureDropAndReadOnly()
     patientWindows().addFile = [&filed](QWidget *, qint64 id, const QString &path) {
         filed << QString::number(id) + QLatin1Char(':') + QFileInfo(path).fileName();
     };
-    TfrmPatientendaten w;
+    DropTarget w;
     w.prepare();
     // Master-data page: only the first file counts; a missing file is reported.
     w.dropFiles({fx.home->file(QStringLiteral("fehlt.jpg")), writePicture(QSize(600, 800))});
     QCOMPARE(fx.dialogs->last().content, QStringLiteral("Keine gültige Grafikdatei"));
     QVERIFY(dmData().tbsPatienten->asBlob(QStringLiteral("Bild")).isEmpty());
-    w.dropFiles({writePicture(QSize(600, 800)), fx.home->file(QStringLiteral("fehlt.jpg"))});
+    // A file dropped from the desktop reaches the window, not the field under the mouse.
+    QVERIFY(w.acceptDrops());
+    QVERIFY(!w.dbName->acceptDrops());
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(writePicture(QSize(600, 800))),
+                  QUrl::fromLocalFile(fx.home->file(QStringLiteral("fehlt.jpg")))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    w.drop(&drop);
+    QVERIFY(drop.isAccepted());
     QVERIFY(!dmData().tbsPatienten->asBlob(QStringLiteral("Bild")).isEmpty());
     // Patient-file page: filed for the patient.
     w.pgc->setCurrentIndex(TfrmPatientendaten::PageAkte);
