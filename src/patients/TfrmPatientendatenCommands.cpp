@@ -45,6 +45,15 @@ bool guardedPost(DbDataset *table)
         return false;
     }
 }
+// The main window's invoice list reads the same table: keep it current after changes made here.
+void refreshInvoiceTable()
+{
+    try {
+        if (dmData().tbRechnungen->isOpen())
+            dmData().tbRechnungen->refresh();
+    } catch (const DbError &) {
+    }
+}
 } // namespace
 
 bool TfrmPatientendaten::Execute()
@@ -226,6 +235,7 @@ void TfrmPatientendaten::newInvoiceCommand()
     if (id <= 0)
         return;
     hook(id);
+    refreshInvoiceTable();
     LoadInvoiceList();
 }
 
@@ -241,6 +251,7 @@ void TfrmPatientendaten::showInvoiceCommand()
     if (!hook)
         return;
     hook(id);
+    refreshInvoiceTable();
     LoadInvoiceList();
     if (row < sgRechnungen->rowCount())
         sgRechnungen->selectRow(row);
@@ -268,11 +279,7 @@ void TfrmPatientendaten::cancelInvoiceCommand()
     if (dialogs().task(ask) != 0)
         return;
     dmData().CancelInvoice(id);
-    try {
-        if (dmData().tbRechnungen->isOpen())
-            dmData().tbRechnungen->refresh();
-    } catch (const DbError &) {
-    }
+    refreshInvoiceTable();
     LoadInvoiceList();
     RefreshHeader();
 }
