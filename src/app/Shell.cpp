@@ -81,6 +81,20 @@ void Beep()
         QApplication::beep();
 }
 
+BusyCursor::BusyCursor()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_active = true;
+    }
+}
+
+BusyCursor::~BusyCursor()
+{
+    if (m_active)
+        QApplication::restoreOverrideCursor();
+}
+
 bool RunProgram(const QString &program, const QString &parameters)
 {
     if (!QFileInfo::exists(program)) {

@@ -14,5 +14,17 @@ bool RunProgram(const QString &program, const QString &parameters);
 bool OpenDocument(const QString &pathOrAddress);
 // The desktop's short warning sound; nothing without a GUI.
 void Beep();
+
+// The busy cursor for the length of a long step (nothing without a GUI).
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    bool m_active = false;
+};
 // The folder a launcher location maps to on this desktop; empty when there is none.
 QString ShortcutFolder(ShortcutLocation location);

@@ -1,6 +1,7 @@
 #include "backup/BackupActions.h"
 
 #include "app/Dialogs.h"
+#include "app/Shell.h"
 #include "app/TVKProg.h"
 #include "backup/BackupProgress.h"
 #include "backup/PracticeBackup.h"
@@ -41,11 +42,6 @@ bool hasGui()
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-void beep()
-{
-    if (hasGui())
-        QApplication::beep();
-}
 
 QString esc(const QString &text)
 {
@@ -95,7 +91,7 @@ BackupContext BackupContext::current()
 BackupActions::BackupActions(const BackupContext &c)
     : context(c)
     , openFolder([](const QString &folder) { Prog().OpenDocument(folder); })
-    , playSignal([] { beep(); })
+    , playSignal([] { Beep(); })
 {
 }
 
@@ -264,7 +260,7 @@ bool BackupActions::repair(const QString &name)
 {
     if (name.isEmpty() || !PracticeBackup::databaseFolders(context.dataRoot).contains(name))
         return false;
-    beep();
+    Beep();
     const TaskDialog ask = consentDialog(
         QStringLiteral("Datenbank reparieren?"),
         QStringLiteral("<b>Datenbank: ") + esc(name) + QStringLiteral("</b><br><br>")

@@ -1,6 +1,7 @@
 #include "backup/PatientExchange.h"
 
 #include "app/Dialogs.h"
+#include "app/Shell.h"
 #include "app/TVKProg.h"
 #include "db/DbDataset.h"
 #include "db/DbQuery.h"
@@ -8,6 +9,7 @@
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
 #include "util/Files.h"
+#include "util/Texts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <QXmlStreamWriter>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 const QString RootName = QStringLiteral("TVK-Veltana");
@@ -47,23 +50,18 @@ class Busy {
 public:
     explicit Busy(const QString &text)
     {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_cursor = true;
-        }
+        m_cursor.emplace();
         Prog().ShowWait(text);
     }
     ~Busy() { done(); }
     void done()
     {
-        if (m_cursor)
-            QApplication::restoreOverrideCursor();
-        m_cursor = false;
+        m_cursor.reset();
         Prog().HideWait();
     }
 
 private:
-    bool m_cursor = false;
+    std::optional<BusyCursor> m_cursor;
 };
 
 bool practiceOpen()
@@ -74,12 +72,7 @@ bool practiceOpen()
 // Control characters cannot stand in an XML 1.0 document; the file must stay readable.
 QString xmlText(const QString &value)
 {
-    QString clean;
-    clean.reserve(value.size());
-    for (const QChar c : value)
-        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            clean += c;
-    return clean;
+    return XmlSafeText(value);
 }
 
 QString numberText(double value)

@@ -1,6 +1,7 @@
 #include "catalogues/CatalogueBulk.h"
 
 #include "app/Dialogs.h"
+#include "app/Shell.h"
 #include "app/TVKProg.h"
 #include "db/DbDataset.h"
 #include "db/DbError.h"
@@ -8,34 +9,13 @@
 #include "db/DbTransaction.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QDir>
 
 namespace {
 
-void beep()
-{
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
-}
 
-// The busy cursor for the length of a long step.
-struct BusyCursor {
-    bool active = false;
-    BusyCursor()
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            active = true;
-        }
-    }
-    ~BusyCursor()
-    {
-        if (active)
-            QApplication::restoreOverrideCursor();
-    }
-};
 
 // An edit left open in the table would block the refresh; it is saved first, as moving away would.
 bool settle(DbDataset &table)
@@ -82,7 +62,7 @@ bool runStatement(DbDataset &table, const QString &sql, const QString &failure)
 
 bool confirmAndRun(DbDataset &table, const QString &question, const QString &sql, const QString &failure)
 {
-    beep();
+    Beep();
     if (!dialogs().question(question, Prog().ProgramTitle, false, DialogIcon::Question))
         return false;
     return runStatement(table, sql, failure);

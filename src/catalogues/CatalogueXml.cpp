@@ -1,6 +1,7 @@
 #include "catalogues/CatalogueXml.h"
 
 #include "app/TVKProg.h"
+#include "util/Texts.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,12 +22,7 @@ CatalogueXmlWriter::CatalogueXmlWriter(const QString &rootName) : m_xml(&m_data)
 
 void CatalogueXmlWriter::text(const QString &name, const QString &value)
 {
-    // Control characters cannot stand in an XML 1.0 document; the file must stay readable.
-    QString clean;
-    clean.reserve(value.size());
-    for (const QChar c : value)
-        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            clean += c;
+    const QString clean = XmlSafeText(value);
     if (!clean.isEmpty())
         m_xml.writeTextElement(name, clean);
 }

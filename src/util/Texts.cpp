@@ -70,3 +70,13 @@ QString CleanFileName(const QString &text, bool umlauts)
     }
     return out;
 }
+
+QString XmlSafeText(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            clean += c;
+    return clean;
+}

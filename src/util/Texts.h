@@ -12,5 +12,7 @@ QString JoinNonEmpty(const QString &a, const QString &b, const QString &separato
                      const QString &prefix = QString());
 QString IntOrText(int number, const QString &text);
 QString CountWithUnit(int n, const QString &singular, const QString &plural);
+// The text without the control characters an XML 1.0 document cannot hold (tab and line breaks stay).
+QString XmlSafeText(const QString &text);
 // Trims and drops ? > | * < : \ / + ; with umlauts also spells ä ö ü ß out.
 QString CleanFileName(const QString &text, bool umlauts);
