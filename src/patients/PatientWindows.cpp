@@ -5,6 +5,7 @@
 #include "patients/TfrmGeburtstagsHinweis.h"
 #include "patients/TfrmPatientendaten.h"
 #include "patients/TfrmSuchenPatient.h"
+#include "printing/PrintJobs.h"
 
 PatientWindows &patientWindows()
 {
@@ -39,4 +40,17 @@ void ShowBirthdayNotice(QWidget *parent)
 void installBirthdayNotice()
 {
     dmData().birthdayNotice = [] { ShowBirthdayNotice(); };
+}
+
+void installPatientPrinting()
+{
+    PatientWindows &w = patientWindows();
+    w.printForm = [](QWidget *, const QString &form, qint64 patientId) {
+        // The certificate is a record form; card and label are patient forms.
+        if (form == QStringLiteral("Behandlungsbescheinigung"))
+            PrintJobs::PrintRecordForm(form, true, patientId);
+        else
+            PrintJobs::PrintPatientForm(form, true, patientId);
+    };
+    w.invoiceOverview = [](QWidget *, qint64 patientId) { PrintJobs::PrintPatientInvoices(patientId); };
 }

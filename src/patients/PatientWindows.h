@@ -48,3 +48,5 @@ qint64 SearchPatient(QWidget *parent = nullptr);
 void ShowBirthdayNotice(QWidget *parent = nullptr);
 // Registers the birthday notice with the data module (start-up, once).
 void installBirthdayNotice();
+// Connects the window's form printing and invoice overview to the print jobs (start-up, once).
+void installPatientPrinting();

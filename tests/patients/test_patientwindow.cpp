@@ -335,8 +335,8 @@ void TestPatientWindow::fileListEmptyAndCategory()
     w.pgc->setCurrentIndex(TfrmPatientendaten::PageAkte);
     QCOMPARE(w.lbAkteAnzahl->text(), QStringLiteral("Kein Eintrag in Patientenakte vorhanden"));
     QCOMPARE(w.sgAkte->rowCount(), 1);
-    QVERIFY(!w.btAkteAnzeigen->isVisible());
-    QVERIFY(!w.btAkteDelete->isVisible());
+    QVERIFY(w.btAkteAnzeigen->isHidden());
+    QVERIFY(w.btAkteDelete->isHidden());
     // Showing the empty row does nothing.
     int opened = 0;
     patientWindows().openEntry = [&opened](QWidget *, PatientRules::EntryAction, qint64) { ++opened; };
@@ -405,9 +405,21 @@ void TestPatientWindow::commandsLeftOutWithoutSeams()
     w.show();
     for (QPushButton *b : {w.btAkteNotiz, w.btAkteText, w.btAkteVerordnung, w.btAkteBild, w.btAkteDatei, w.btAkteScan,
                            w.btAkteRezept, w.btPrint, w.btRechnungslistePatient})
-        QVERIFY2(!b->isVisibleTo(&w), qPrintable(b->objectName()));
-    QVERIFY(w.btSearch->isVisibleTo(&w));
-    QVERIFY(w.btClose->isVisibleTo(&w));
+        QVERIFY2(b->isHidden(), qPrintable(b->objectName()));
+    QVERIFY(!w.btSearch->isHidden());
+    QVERIFY(!w.btClose->isHidden());
+
+    // With the print jobs connected: forms and the invoice overview, but no prescriptions yet.
+    installPatientPrinting();
+    TfrmPatientendaten p;
+    QVERIFY(!p.btPrint->isHidden());
+    QVERIFY(!p.btRechnungslistePatient->isHidden());
+    QVERIFY(p.btAkteRezept->isHidden());
+    QStringList offered;
+    for (QAction *a : p.pmnuPrint->actions())
+        if (a->isVisible() && !a->isSeparator())
+            offered << a->text();
+    QCOMPARE(offered, (QStringList{"Patientenkarteikarte", "Adress-Etikett (Etikettendrucker)", "Behandlungsbescheinigung"}));
 }
 
 void TestPatientWindow::keys()
