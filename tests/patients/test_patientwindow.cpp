@@ -54,6 +54,7 @@ private Q_SLOTS:
     void birthDateEntry();
     void leavingAsks_data();
     void leavingAsks();
+    void leavingKeepsWhatCannotBeSaved();
     void searchMovesToPatient();
     void email();
     void pictureFromFile();
@@ -533,6 +534,27 @@ void TestPatientWindow::leavingAsks()
     DbQuery q(dmData().DataBase, QStringLiteral("SELECT Ort FROM patienten WHERE ID=1"));
     QVERIFY(q.openFirst());
     QCOMPARE(q.asString(0), save ? QStringLiteral("Kiel") : QString());
+}
+
+void TestPatientWindow::leavingKeepsWhatCannotBeSaved()
+{
+    TfrmPatientendaten w;
+    w.prepare();
+    w.show();
+    // Longer than the field's 40 characters: the engine refuses to save it.
+    const QString tooLong(60, QLatin1Char('x'));
+    w.dbName->setText(tooLong);
+    emit w.dbName->textEdited(tooLong);
+    fx.dialogs->answer(true);
+    w.btClose->click();
+    QVERIFY(w.isVisible());
+    QVERIFY(dmData().tbsPatienten->isEditing());
+    QCOMPARE(w.dbName->text(), tooLong);
+    // Discarding closes.
+    fx.dialogs->answer(false);
+    w.btClose->click();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(dmData().tbsPatienten->asString(QStringLiteral("Name")), QStringLiteral("Albers"));
 }
 
 void TestPatientWindow::searchMovesToPatient()
