@@ -18,5 +18,8 @@ struct MainWindowHooks {
     std::function<void(qint64 invoiceId)> openInvoice;
     std::function<void(qint64 patientId)> newInvoice;   // -1: without patient
     std::function<void()> payment;                       // on the current invoice
+    std::function<bool(QWidget *)> patientWindow;        // on the data module's current patient
+    std::function<qint64(QWidget *)> patientSearch;      // the chosen patient's ID, -1 when cancelled
+    std::function<bool(QWidget *)> printChooser;         // runs the chosen print job with preview
 };
 MainWindowHooks &mainWindowHooks();

@@ -251,6 +251,10 @@ void TfrmMain::buildBar()
         QStyle::StandardPixmap icon;
         std::function<void()> run;
     };
+    const auto when = [](bool available, std::function<void()> run) {
+        return available ? std::move(run) : std::function<void()>();
+    };
+    const auto print = when(bool(hooks.printChooser), [this] { Print(); });
     const auto settings = hooks.practiceSettings ? std::function<void()>([this] { PracticeSettings(); })
                                                  : std::function<void()>();
     const QList<QPair<QString, QList<Item>>> panels = {
@@ -259,12 +263,17 @@ void TfrmMain::buildBar()
           {"Leistungen", QStyle::SP_FileDialogDetailedView, catalogue(hooks.serviceCatalogue)},
           {"Diagnosen", QStyle::SP_FileDialogInfoView, catalogue(hooks.diagnosisCatalogue)},
           {"Ärzte", QStyle::SP_DirOpenIcon, catalogue(hooks.doctorCatalogue)},
-          {"Versicherungen", QStyle::SP_DirIcon, catalogue(hooks.insurerCatalogue)}}},
-        {QStringLiteral("Patienten"), {}},
+          {"Versicherungen", QStyle::SP_DirIcon, catalogue(hooks.insurerCatalogue)},
+          {"Drucken", QStyle::SP_FileDialogListView, print}}},
+        {QStringLiteral("Patienten"),
+         {{"Datenblatt", QStyle::SP_FileDialogDetailedView, when(bool(hooks.patientWindow), [this] { OpenPatient(); })},
+          {"Neu", QStyle::SP_FileIcon, when(bool(hooks.patientWindow), [this] { NewPatient(); })},
+          {"Drucken", QStyle::SP_FileDialogListView, print}}},
         {QStringLiteral("Rechnungen"),
          {{"Daten", QStyle::SP_FileDialogContentsView, invoiceOpen},
           {"Neu", QStyle::SP_FileIcon, invoiceNew},
           {"Stornieren", QStyle::SP_DialogCancelButton, [this] { CancelInvoice(); }},
+          {"Drucken", QStyle::SP_FileDialogListView, print},
           {"Zahlung", QStyle::SP_DialogApplyButton, hooks.payment}}},
         {QStringLiteral("Hilfe"),
          {{"TVK Hilfe", QStyle::SP_DialogHelpButton, [] { Prog().OpenDocument(QLatin1String(HelpAddress)); }},
@@ -369,6 +378,17 @@ void TfrmMain::buildPages()
     connect(rbSortPatientName, &QRadioButton::toggled, this, [this](bool on) { if (on) SortPatients(QStringLiteral("ixName")); });
     connect(rbSortPatientID, &QRadioButton::toggled, this, [this](bool on) { if (on) SortPatients(QString()); });
     connect(rbSortPatientGeb, &QRadioButton::toggled, this, [this](bool on) { if (on) SortPatients(QStringLiteral("ixGeburtsdatum")); });
+    if (hooks.patientSearch) {
+        auto *btSuchenPatient = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                                QStringLiteral(" Patient suchen"));
+        btSuchenPatient->setObjectName(QStringLiteral("btSuchenPatient"));
+        connect(btSuchenPatient, &QPushButton::clicked, this, [this] {
+            SearchPatient();
+            RefreshStatus();
+        });
+        sortRow->addSpacing(15);
+        sortRow->addWidget(btSuchenPatient);
+    }
     patients->addWidget(pnPatientBottom);
     pgc->addWidget(tbsPatienten);
 
@@ -429,6 +449,10 @@ void TfrmMain::buildPages()
 
     auto *pmnuPatienten = new QMenu(this);
     pmnuPatienten->setObjectName(QStringLiteral("pmnuPatienten"));
+    if (hooks.patientWindow) {
+        pmnuPatienten->addAction(command(QStringLiteral("Patientendaten..."), [this] { OpenPatient(); }));
+        pmnuPatienten->addAction(command(QStringLiteral("Neuen Patient einfügen..."), [this] { NewPatient(); }));
+    }
     pmnuPatienten->addAction(command(QStringLiteral("Patient löschen"), [this] { DeletePatient(); }));
     if (hooks.newInvoice)
         pmnuPatienten->addAction(command(QStringLiteral("Rechnung für aktuellen Patienten..."),
@@ -444,6 +468,8 @@ void TfrmMain::buildPages()
         pmnuRechnung->addAction(command(QStringLiteral("Rechnungsdaten..."), [this] { OpenCurrentInvoice(); }));
     if (hooks.newInvoice)
         pmnuRechnung->addAction(command(QStringLiteral("Neue Rechnung..."), [this] { NewInvoice(); }));
+    if (hooks.printChooser)
+        pmnuRechnung->addAction(command(QStringLiteral("Drucken..."), [this] { Print(); }));
     QAction *storno = command(QStringLiteral("Rechnung stornieren"), [this] { CancelInvoice(); });
     storno->setObjectName(QStringLiteral("pmnuRGStorno"));
     pmnuRechnung->addAction(storno);
@@ -454,6 +480,16 @@ void TfrmMain::buildPages()
     connect(dbgRechnungen, &QWidget::customContextMenuRequested, this,
             [this, pmnuRechnung](const QPoint &pos) { pmnuRechnung->popup(dbgRechnungen->viewport()->mapToGlobal(pos)); });
 
+    if (hooks.patientWindow) {
+        connect(dbgPatienten, &QTableView::doubleClicked, this, [this] {
+            OpenPatient();
+            RefreshStatus();
+        });
+        dbgPatienten->installEventFilter(new KeyFilter([this] {
+            OpenPatient();
+            RefreshStatus();
+        }, dbgPatienten));
+    }
     connect(dbgRechnungen, &QTableView::doubleClicked, this, [this] {
         OpenCurrentInvoice();
         RefreshStatus();
@@ -799,6 +835,45 @@ void TfrmMain::NewInvoiceForPatient()
         mainWindowHooks().newInvoice(id);
         RefreshInvoices();
     }
+}
+
+void TfrmMain::OpenPatient()
+{
+    if (!DBStatus().Open || !mainWindowHooks().patientWindow)
+        return;
+    mainWindowHooks().patientWindow(this);
+    RefreshPatients();
+}
+
+void TfrmMain::NewPatient()
+{
+    if (!DBStatus().Open || !mainWindowHooks().patientWindow)
+        return;
+    dialogs().message(QStringLiteral("Klicken Sie zum Einfügen von neuen Patienten\nim Fenster "
+                                     "\"Patientendatenblatt\" auf den roten Schalter (+)."),
+                      DialogIcon::Information, Prog().ProgramTitle);
+    OpenPatient();
+}
+
+void TfrmMain::SearchPatient()
+{
+    const MainWindowHooks &hooks = mainWindowHooks();
+    if (!DBStatus().Open || !hooks.patientSearch)
+        return;
+    const qint64 id = hooks.patientSearch(this);
+    if (id < 0)
+        return;
+    if (dmData().tbsPatienten->locateId(id) && hooks.patientWindow)
+        hooks.patientWindow(this);
+    RefreshPatients();
+}
+
+void TfrmMain::Print()
+{
+    if (!DBStatus().Open || !mainWindowHooks().printChooser)
+        return;
+    mainWindowHooks().printChooser(this);
+    RefreshInvoices();
 }
 
 void TfrmMain::RefreshPatients()

@@ -43,6 +43,10 @@ public:
     void OpenCurrentInvoice();
     void NewInvoice();
     void NewInvoiceForPatient();
+    void OpenPatient();
+    void NewPatient();
+    void SearchPatient();
+    void Print();
     void RefreshPatients();
     void RefreshInvoices();
     // The clock line of the practice page.

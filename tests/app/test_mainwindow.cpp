@@ -26,6 +26,7 @@ private Q_SLOTS:
     void cancelInvoice();
     void deletePatientKeepsInvoices();
     void emptyListOpensNewInvoice();
+    void patientCommands();
     void clock();
     void looks();
 
@@ -211,6 +212,40 @@ void TestMainWindow::emptyListOpensNewInvoice()
     w.OpenCurrentInvoice();
     QCOMPARE(newFor, QList<qint64>({-1}));
     QVERIFY(opened.isEmpty());
+}
+
+void TestMainWindow::patientCommands()
+{
+    f.layDown("Pat");
+    QVERIFY(f.open("Pat"));
+    DbDataset &p = *dmData().tbsPatienten;
+    qint64 berg = 0;
+    for (const char *name : {"Adam", "Berg", "Cordes"}) {
+        p.append();
+        p.setValue("Name", name);
+        QVERIFY(p.post());
+        if (QString(name) == "Berg")
+            berg = p.currentId();
+    }
+    p.first();
+    QList<qint64> shown;
+    mainWindowHooks().patientWindow = [&](QWidget *) {
+        shown << dmData().tbsPatienten->currentId();
+        return true;
+    };
+    qint64 found = -1;
+    mainWindowHooks().patientSearch = [&](QWidget *) { return found; };
+    TfrmMain w;
+    w.SearchPatient();   // cancelled: nothing opens
+    QVERIFY(shown.isEmpty());
+    found = berg;
+    w.SearchPatient();
+    QCOMPARE(shown, QList<qint64>({berg}));
+    w.NewPatient();
+    QCOMPARE(f.dialogs->last().content,
+             QString("Klicken Sie zum Einfügen von neuen Patienten\nim Fenster \"Patientendatenblatt\" auf den roten "
+                     "Schalter (+)."));
+    QCOMPARE(shown.size(), 2);
 }
 
 void TestMainWindow::clock()
