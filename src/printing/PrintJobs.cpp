@@ -235,6 +235,12 @@ bool ShowPrintChooser(QWidget *parent)
     return true;
 }
 
+bool ShowPrintChooser(QWidget *parent, const PrintContext &context)
+{
+    printContext() = context;
+    return ShowPrintChooser(parent);
+}
+
 void RunJob(const QString &name, bool /*preview: every caller asks for the preview*/)
 {
     static const QStringList catalogues = {QStringLiteral("Leistungsverzeichnis A"), QStringLiteral("Leistungsverzeichnis B"),
@@ -308,6 +314,14 @@ void PrintPatientForm(const QString &templateName, bool, qint64 patientId)
     TfrmPreviewFR window;
     window.ShowPatientForm(&rows, QStringLiteral("Formular "), TemplatePath(templateName));
     query.close();
+}
+
+void PrintPatientWindowForm(const QString &form, qint64 patientId)
+{
+    if (form == QStringLiteral("Behandlungsbescheinigung"))
+        PrintRecordForm(form, true, patientId);
+    else
+        PrintPatientForm(form, true, patientId);
 }
 
 void PrintCatalogueList(const QString &job)

@@ -93,6 +93,8 @@ const QList<QPair<QString, QStringList>> &chooserEntries();
 // The print chooser ("Drucken..." of the main window): runs the chosen job with preview. True when
 // a job ran (the main window then refreshes its invoice list).
 bool ShowPrintChooser(QWidget *parent = nullptr);
+// The same with the main window's current invoice and patient, which the jobs offer or print.
+bool ShowPrintChooser(QWidget *parent, const PrintContext &context);
 
 // Runs a job by its chooser name; any name that is no built-in job is a patient form of that name.
 void RunJob(const QString &name, bool preview = true);
@@ -108,6 +110,9 @@ void PrintPatientForm(const QString &templateName, bool preview, qint64 patientI
 void PrintCatalogueList(const QString &job);
 // The quick list of one patient's invoices.
 void PrintPatientInvoices(qint64 patientId);
+// The patient window's forms: "Behandlungsbescheinigung" as a record form, any other
+// ("Patientenkarteikarte", "Adressetiketten (Etikettendrucker)") as a patient form for that patient.
+void PrintPatientWindowForm(const QString &form, qint64 patientId);
 
 // forms folder + name + ".fr3"
 QString TemplatePath(const QString &templateName);

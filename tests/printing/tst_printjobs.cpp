@@ -107,6 +107,12 @@ private slots:
         runs.clear();
         printJobHooks() = PrintJobHooks();
         printContext() = PrintContext();
+        // Dialog pages of templates take their defaults.
+        Report::setDialogAsker([](const DialogPage &page, QMap<QString, QString> &values) {
+            for (const DialogField &f : page.fields)
+                values[f.name] = Report::defaultValue(f);
+            return true;
+        });
         TfrmPreviewFR::setModalRunner([this](TfrmPreviewFR &w) {
             runs << Run{w.mode(), w.windowTitle(), pageTexts(w.report().prepared()), boxNames(w.report().prepared()), w.report().prepared().pageCount(),
                         w.templatePath()};
@@ -117,6 +123,7 @@ private slots:
     {
         TfrmPreviewFR::setModalRunner(nullptr);
         ReportOutput::setPrinterDialog(nullptr);
+        Report::setDialogAsker(nullptr);
         printJobHooks() = PrintJobHooks();
         fx.tearDown();
         resetPraxis();
@@ -630,6 +637,17 @@ private slots:
         QCOMPARE(messages(), QStringList{"Es sind keine passenden Patienten vorhanden."});
     }
 
+    void patientWindowForms()
+    {
+        PrintJobs::PrintPatientWindowForm("Behandlungsbescheinigung", 11);
+        PrintJobs::PrintPatientWindowForm("Adressetiketten (Etikettendrucker)", 11);
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs[0].mode, TfrmPreviewFR::Mode::RecordForm);
+        QCOMPARE(runs[1].mode, TfrmPreviewFR::Mode::PatientForm);
+        QCOMPARE(runs[1].pages, 1);
+        QVERIFY(runs[1].text.contains("Petra Kaltenbach"));
+    }
+
     void recordFormForPatientOrNone()
     {
         QFile f(Prog().FormsFolder + "Behandlungsbescheinigung.fr3");
@@ -780,6 +798,12 @@ private slots:
         printJobHooks().chooser = [](QWidget *) { return std::optional<QString>(); };
         QVERIFY(!PrintJobs::ShowPrintChooser());
         QCOMPARE(runs.size(), 1);
+        // The main window's current patient reaches the job it starts.
+        printJobHooks().chooser = [](QWidget *) { return std::optional<QString>("Rechnungsübersicht Patient"); };
+        qint64 listed = -1;
+        printJobHooks().quickList = [&](const QuickListRun &run) { listed = run.query->asInteger("PatientID"); };
+        QVERIFY(PrintJobs::ShowPrintChooser(nullptr, PrintContext{-1, QString(), 11}));
+        QCOMPARE(listed, qint64(11));
     }
 
     void journalDialog()
@@ -935,7 +959,6 @@ private slots:
         });
         PrintJobs::PrintRecordForm(form, true, 11);
         ReportVariables::setFamily("Rezept", nullptr);
-        Report::setDialogAsker(nullptr);
         QCOMPARE(runs.size(), 1);
         QCOMPARE(runs[0].pages, 1);
         for (const QString &e : expected)
