@@ -14,6 +14,9 @@ function(veltana_module name)
   endif()
   target_include_directories(veltana_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(veltana_${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+  # The modules build on each other in cycles (the main window opens every part, every part uses the
+  # environment); the linker needs the static libraries repeated to resolve them.
+  set_property(TARGET veltana_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   foreach(d IN LISTS ARG_DEPS)
     target_link_libraries(veltana_${name} PUBLIC veltana_${d})
   endforeach()

@@ -11,6 +11,7 @@
 #include "db/TdmData.h"
 #include "invoicing/InvoiceEditor.h"
 #include "invoicing/InvoiceWindows.h"
+#include "patients/PatientWindows.h"
 #include "practice/PracticeOptions.h"
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
@@ -52,6 +53,8 @@ int main(int argc, char *argv[])
     installPracticeHooks();
     installCatalogueRules();
     installInvoicingHooks();
+    installBirthdayNotice();
+    installPatientPrinting();
     MainWindowHooks &hooks = mainWindowHooks();
     hooks.practiceSettings = [](QWidget *parent) { return ShowPracticeSettings(parent); };
     PracticeSettingsHooks &settings = practiceSettingsHooks();
@@ -60,6 +63,8 @@ int main(int argc, char *argv[])
     settings.serviceCatalogue = [](QWidget *parent) { ShowServiceCatalogue(QString(), nullptr, parent); };
     settings.liftInvoiceLock = [] { LiftInvoiceLock(true); };
     settings.invoiceLockLifted = &InvoiceLockLifted;
+    hooks.patientWindow = [](QWidget *parent) { return ShowPatientWindow(parent); };
+    hooks.patientSearch = [](QWidget *parent) { return SearchPatient(parent); };
     hooks.backupWindow = OpenBackupWindow;
     hooks.backupOnExit = BackupOnExit;
     // the two large catalogues open where they were last closed, for the running session
