@@ -13,6 +13,7 @@
 #include "invoicing/InvoiceWindows.h"
 #include "patients/PatientWindows.h"
 #include "practice/PracticeOptions.h"
+#include "printing/PrintJobs.h"
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
 
@@ -65,6 +66,19 @@ int main(int argc, char *argv[])
     settings.invoiceLockLifted = &InvoiceLockLifted;
     hooks.patientWindow = [](QWidget *parent) { return ShowPatientWindow(parent); };
     hooks.patientSearch = [](QWidget *parent) { return SearchPatient(parent); };
+    hooks.printChooser = [](QWidget *parent) {
+        // the jobs offer the invoice and patient the lists stand on
+        PrintContext context;
+        TdmData &dm = dmData();
+        if (dm.tbRechnungen->isOpen() && !dm.tbRechnungen->isEmpty()) {
+            context.invoiceId = dm.tbRechnungen->currentId();
+            context.invoiceNumber = dm.tbRechnungen->asString(QStringLiteral("Rechnungsnummer"));
+        }
+        if (dm.tbsPatienten->isOpen() && !dm.tbsPatienten->isEmpty())
+            context.patientId = dm.tbsPatienten->currentId();
+        return PrintJobs::ShowPrintChooser(parent, context);
+    };
+    catalogueWindows().printList = &PrintJobs::PrintCatalogueList;
     hooks.backupWindow = OpenBackupWindow;
     hooks.backupOnExit = BackupOnExit;
     // the two large catalogues open where they were last closed, for the running session
