@@ -3,6 +3,7 @@
 #include "DataFixture.h"
 #include "TestFolder.h"
 #include "db/DbQuery.h"
+#include "db/PositionsGrid.h"
 #include "db/ProvideForms.h"
 #include "practice/TVKArzt.h"
 #include "practice/TVKPatient.h"
@@ -964,6 +965,38 @@ private slots:
         for (const QString &e : expected)
             QVERIFY2(runs[0].text.contains(e), qPrintable(e + " in " + runs[0].text));
         QVERIFY2(!runs[0].text.contains('['), qPrintable(runs[0].text));
+    }
+
+    // A long invoice runs over pages: the position heading repeats, the footer with the bank data
+    // stands on every page, the total and payment text once at the end.
+    void longInvoiceRunsOverPages()
+    {
+        PositionsGrid grid;
+        for (int i = 0; i < 45; ++i)
+            grid.appendPosition(i % 3 ? QString() : QString("%1.03.2025").arg(1 + i / 3, 2, 10, QChar('0')), "20." + QString::number(i % 7),
+                                i % 5 ? "Injektion, intramuskulär" : "Eingehende, das gewöhnliche Maß übersteigende Untersuchung einschließlich Beratung",
+                                "", "1", "10,00");
+        const qint64 id = invoiceId("RE-0001");
+        DbQuery u(dmData().DataBase, "UPDATE rechnungen SET Leistungen=:L, Rechnungsbetrag=:B WHERE ID=:ID");
+        u.bind("L", grid.toBlob());
+        u.bind("B", Money::fromRaw(4500000));
+        u.bind("ID", id);
+        u.exec();
+        TfrmPreviewFR::setModalRunner([&](TfrmPreviewFR &w) {
+            runs << Run{w.mode(), w.windowTitle(), pageTexts(w.report().prepared()), boxNames(w.report().prepared()),
+                        w.report().prepared().pageCount(), w.templatePath()};
+            shoot(w, "Rechnung lang");
+        });
+        PrintJobs::PrintInvoice(id, "Rechnung");
+        QCOMPARE(runs.size(), 1);
+        const int pages = runs[0].pages;
+        QVERIFY(pages >= 2);
+        QCOMPARE(runs[0].boxes.count("PBeschreibung"), 45);
+        QCOMPARE(runs[0].boxes.count("FussBank"), pages);
+        QCOMPARE(runs[0].boxes.count("FKLeistung"), pages - 1);
+        QCOMPARE(runs[0].boxes.count("Summe"), 1);
+        QVERIFY(runs[0].text.contains("Seite 2 von " + QString::number(pages)));
+        QVERIFY(runs[0].text.contains("450,00 €"));
     }
 };
 
