@@ -25,6 +25,8 @@
 #include <QGroupBox>
 #include <QPrinter>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -829,6 +831,18 @@ private slots:
         QCOMPARE(s.payment, 1);
         if (!shots.isEmpty())
             w.grab().save(shots + "/journal.png");
+        // The date menu sets both dates.
+        const QList<QAction *> entries = w.btDatum->menu()->actions();
+        QCOMPARE(entries.size(), 10);
+        QCOMPARE(entries.first()->text(), QString("Heute"));
+        entries.at(3)->trigger(); // "Jahr"
+        QCOMPARE(w.eDatumVon->date(), QDate(QDate::currentDate().year(), 1, 1));
+        QCOMPARE(w.eDatumBis->date(), QDate(QDate::currentDate().year(), 12, 31));
+        entries.last()->trigger(); // "Alle": first to last invoice
+        DbQuery q(dmData().DataBase, "SELECT MIN(Datum) AS A, MAX(Datum) AS B FROM rechnungen");
+        QVERIFY(q.openFirst());
+        QCOMPARE(w.eDatumVon->date(), q.asDate("A"));
+        QCOMPARE(w.eDatumBis->date(), q.asDate("B"));
         TfrmPrintRechnungsjournal o(true);
         QCOMPARE(o.lbUeberschrift->text(), QString("Rechnungsübersicht drucken"));
         QVERIFY(!o.cbZahlungsweise->isEnabled());
