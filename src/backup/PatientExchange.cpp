@@ -132,6 +132,12 @@ Walk walk(QIODevice &device, const std::function<void(const PatientElement &, in
     bool fieldOversized = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            // Exchange files never declare entities; refusing them is what keeps expansion bombs out.
+            w.error = QStringLiteral("Die ausgewählte Datei enthält eine Dokumenttyp-Definition und wird nicht "
+                                     "eingelesen.");
+            return w;
+        }
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             if (depth == 1) {

@@ -85,7 +85,7 @@ bool confirmAndClear(DbDataset &table, const QString &sql, const QString &failur
     return runStatement(table, sql, failure);
 }
 
-ImportResult importFile(DbDataset &table, const QString &fileName, const ImportSpec &format)
+ImportResult importFile(DbDataset &table, const QString &fileName, const ImportFormat &format)
 {
     ImportResult result;
     QString error;
@@ -140,10 +140,18 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
                 bool editing = false;
                 if (id > 0) {
                     work.setFilter(QStringLiteral("ID=:RowId"), {{QStringLiteral("RowId"), id}});
-                    editing = !work.isEmpty() && work.edit();
+                    if (!work.isEmpty()) {
+                        // a row that exists but cannot be edited is a failure, never a second entry
+                        if (!work.edit())
+                            throw DbError(DbCode::RecordLocked, QStringLiteral("nicht änderbar"));
+                        editing = true;
+                    }
                 }
-                if (!editing)
+                if (!editing) {
+                    // the filter of the previous update must not decide where the new row is looked up
+                    work.clearFilter();
                     work.append();
+                }
                 format.apply(work, item);
                 if (!work.post())
                     throw DbError(DbCode::Sql, QStringLiteral("nicht gespeichert"));
@@ -152,7 +160,7 @@ ImportResult importFile(DbDataset &table, const QString &fileName, const ImportS
                 else
                     ++result.inserted;
                 if (!rowOfKey.contains(normalized))
-                    rowOfKey.insert(normalized, work.currentId());
+                    rowOfKey.insert(normalized, editing ? id : db.lastInsertId());
             } catch (const DbError &e) {
                 if (work.isEditing())
                     work.cancel();

@@ -21,7 +21,7 @@ bool confirmAndClear(DbDataset &table, const QString &sql, const QString &failur
 // Runs one statement in a transaction and refreshes the table; shows the failure text on error.
 bool runStatement(DbDataset &table, const QString &sql, const QString &failure);
 
-struct ImportSpec {
+struct ImportFormat {
     QString rootName;        // e.g. "TVK-Veltana-Leistungen"
     QString listName;        // e.g. "Leistungen"
     QString keyElement;      // the entry's key element, e.g. "Ziffer"
@@ -46,7 +46,7 @@ struct ImportResult {
 // without regard to case is edited, else a row is appended; the table's own record rules apply.
 // An unreadable or malformed file, or one with another root, changes nothing and shows why.
 // Entries that fail to save are left out; one notice at the end lists them. All in one transaction.
-ImportResult importFile(DbDataset &table, const QString &fileName, const ImportSpec &format);
+ImportResult importFile(DbDataset &table, const QString &fileName, const ImportFormat &format);
 
 // The save dialog of an export; empty when cancelled. The name gets ".xml" when it has no extension.
 QString askExportFile(const QString &title, const QString &proposedName);

@@ -146,6 +146,13 @@ std::optional<CatalogueXmlDocument> CatalogueXmlReader::parse(const QByteArray &
     QString fieldText;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            // Exchange files never declare entities; refusing them is what keeps expansion bombs out.
+            if (error)
+                *error = QStringLiteral("Die ausgewählte Datei enthält eine Dokumenttyp-Definition und wird nicht "
+                                    "eingelesen.");
+            return std::nullopt;
+        }
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             if (depth == 1) {
@@ -169,8 +176,14 @@ std::optional<CatalogueXmlDocument> CatalogueXmlReader::parse(const QByteArray &
                 fieldText.clear();
             }
         } else if (token == QXmlStreamReader::Characters) {
-            if (depth == 4 && item && !fieldName.isEmpty())
+            if (depth == 4 && item && !fieldName.isEmpty()) {
+                if (fieldText.size() + xml.text().size() > MaxFieldChars) {
+                    if (error)
+                        *error = QStringLiteral("Die Datei enthält ein zu langes Feld und wird nicht eingelesen.");
+                    return std::nullopt;
+                }
                 fieldText += xml.text();
+            }
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == 4 && item && !fieldName.isEmpty()) {
                 if (!item->fields.contains(fieldName))

@@ -62,6 +62,8 @@ class CatalogueXmlReader {
 public:
     static constexpr qint64 MaxFileSize = 64ll * 1024 * 1024;
     static constexpr int MaxItems = 500000;
+    // No field of a catalogue entry comes near this; a longer one is a broken or hostile file.
+    static constexpr int MaxFieldChars = 64 * 1024;
     static std::optional<CatalogueXmlDocument> read(const QString &fileName, const QString &listName,
                                                      QString *error);
     static std::optional<CatalogueXmlDocument> parse(const QByteArray &data, const QString &listName,

@@ -119,7 +119,7 @@ bool exportWithDialog()
 
 CatalogueBulk::ImportResult importFrom(const QString &fileName)
 {
-    CatalogueBulk::ImportSpec format;
+    CatalogueBulk::ImportFormat format;
     format.rootName = QStringLiteral("TVK-Veltana-Diagnosen");
     format.listName = QStringLiteral("Diagnosen");
     format.keyElement = QStringLiteral("Nummer");
@@ -231,7 +231,7 @@ bool exportWithDialog()
 
 CatalogueBulk::ImportResult importFrom(const QString &fileName)
 {
-    CatalogueBulk::ImportSpec format;
+    CatalogueBulk::ImportFormat format;
     format.rootName = QStringLiteral("TVK-Veltana-Versicherungen");
     format.listName = QStringLiteral("Versicherungen");
     format.keyElement = QStringLiteral("Name");

@@ -130,7 +130,7 @@ bool exportWithDialog()
 
 CatalogueBulk::ImportResult importFrom(const QString &fileName)
 {
-    CatalogueBulk::ImportSpec format;
+    CatalogueBulk::ImportFormat format;
     format.rootName = QStringLiteral("TVK-Veltana-Leistungen");
     format.listName = QStringLiteral("Leistungen");
     format.keyElement = QStringLiteral("Ziffer");

@@ -565,9 +565,12 @@ bool TfrmOptions::apply()
     p.Behandler1 = edBehandler1->text();
     p.Behandler2 = edBehandler2->text();
     p.Behandler3 = edBehandler3->text();
-    // Save reports its own errors; the dialog closes all the same
-    p.Save();
     SaveProgramSettings();
+    // Save reports its own errors; the stored settings come back so nothing unsaved is printed
+    if (!p.Save()) {
+        p.Load();
+        return false;
+    }
     return true;
 }
 

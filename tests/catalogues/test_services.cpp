@@ -454,11 +454,14 @@ private Q_SLOTS:
     <Leistung A="True"><Ziffer>a.1</Ziffer><Bezeichnung>neu</Bezeichnung><P2>7.5</P2></Leistung>
     <Leistung><Ziffer></Ziffer><Bezeichnung>ohne Ziffer</Bezeichnung></Leistung>
     <Irgendwas><Ziffer>B</Ziffer><Preis>-3</Preis><Faktor>unsinn</Faktor></Irgendwas>
+    <Leistung><Ziffer>b</Ziffer><Bezeichnung>zweimal</Bezeichnung></Leistung>
   </Leistungen>
 </TVK-Veltana-Leistungen>)"));
         const auto r = ServiceCatalogue::importFrom(file);
-        QCOMPARE(r.updated, 1);
+        // the second "b" updates the row the first one made, not the row updated before it
+        QCOMPARE(r.updated, 2);
         QCOMPARE(r.inserted, 1);
+        QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM leistungen WHERE Bezeichnung='zweimal'"), 1);
         QCOMPARE(r.skipped, 1);
         QCOMPARE(stored(id, "Nummer").toString(), QString("a.1"));
         QCOMPARE(stored(id, "Bezeichnung").toString(), QString("neu"));
@@ -466,7 +469,7 @@ private Q_SLOTS:
         QCOMPARE(stored(id, "Preis1").toLongLong(), Money::fromCents(600).raw());
         QCOMPARE(stored(id, "Preis2").toLongLong(), Money::fromCents(750).raw());
         QCOMPARE(stored(id, "Aktiv").toBool(), false);                           // A is not read
-        QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM leistungen WHERE Nummer='B' AND Faktor=1 AND Preis IS NULL"), 1);
+        QCOMPARE(CatalogueFixture::count("SELECT COUNT(*) FROM leistungen WHERE Nummer='b' AND Faktor=1 AND Preis IS NULL"), 1);
         QVERIFY(!fx.dialogs->shown().size() || fx.dialogs->last().kind != "message");
     }
 
@@ -491,7 +494,7 @@ private Q_SLOTS:
                                                    "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
                                                    "<TVK-Veltana-Leistungen><Leistungen><Leistung><Ziffer>&e;&e;&e;"
                                                    "</Ziffer></Leistung></Leistungen></TVK-Veltana-Leistungen>")
-                                     << "Die ausgewählte Datei ist keine gültige XML-Datei";
+                                     << "Die ausgewählte Datei enthält eine Dokumenttyp-Definition";
     }
     void importOfAnotherProgramsFile()
     {

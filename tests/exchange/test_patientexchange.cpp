@@ -278,7 +278,7 @@ private Q_SLOTS:
             laughs += QStringLiteral("<!ENTITY %1 \"&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;&%2;\">")
                           .arg(QChar('a' + i)).arg(QChar('a' + i - 1)).toLatin1();
         laughs += "]><TVK-Veltana><Patienten><Patient><Name>&j;</Name></Patient></Patienten></TVK-Veltana>";
-        QTest::newRow("entity expansion") << laughs << "message:keine gültige XML-Datei";
+        QTest::newRow("entity expansion") << laughs << "message:Dokumenttyp-Definition";
     }
 
     void hostileFiles()
@@ -319,9 +319,8 @@ private Q_SLOTS:
             "in.xml", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + outside.toUtf8()
                           + "\">]><TVK-Veltana><Patienten><Patient><Name>&x;</Name><Vorname>&x;</Vorname></Patient>"
                             "</Patienten></TVK-Veltana>");
-        const auto r = importNow(path);
-        QVERIFY(r);
-        QCOMPARE(r->nameless, 1);
+        // a file that declares entities is refused whole
+        QVERIFY(!importNow(path));
         QCOMPARE(count("SELECT COUNT(*) FROM patienten"), 0);
     }
 
