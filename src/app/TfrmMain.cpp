@@ -7,6 +7,7 @@
 #include "app/TVKProg.h"
 #include "db/DatasetModel.h"
 #include "db/TdmData.h"
+#include "practice/InvoiceCancel.h"
 #include "practice/InvoiceStatus.h"
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
@@ -736,18 +737,7 @@ void TfrmMain::CancelInvoice()
     DbDataset *r = dmData().tbRechnungen;
     if (!DBStatus().Open || r->isEmpty() || Prog().ReadOnly)
         return;
-    TaskDialog d;
-    d.title = Prog().ProgramTitle;
-    d.icon = DialogIcon::Warning;
-    d.instruction = QStringLiteral("Rechnung stornieren?");
-    d.content = QStringLiteral("<B>Rechnung Nr. ") + r->asString(QStringLiteral("Rechnungsnummer"))
-        + QStringLiteral("</B><BR><BR>Die Rechnung bleibt in der Datenbank gespeichert und erhält den Status "
-                         "\"ST\" (Storniert).<BR><BR>(Das Löschen bereits gespeicherten von Rechnungen ist aus "
-                         "rechtlichen Gründen nicht möglich)");
-    d.buttons = {QStringLiteral("Rechnung stornieren"), QStringLiteral("Abbrechen")};
-    d.defaultButton = 1;
-    d.cancelButton = 1;
-    if (dialogs().task(d) != 0)
+    if (!ConfirmCancelInvoice(r->asString(QStringLiteral("Rechnungsnummer"))))
         return;
     dmData().CancelInvoice(r->currentId());
     RefreshInvoices();

@@ -786,6 +786,8 @@ void TfrmRechnungBearbeiten::printInvoice(const QString &formName)
 
 bool TfrmRechnungBearbeiten::mayClose()
 {
+    // a cell still being typed in counts as a change
+    table(sgRP)->finishEditing();
     if (!m_editor.isModified() || m_editor.isLocked())
         return true;
     TaskDialog d;

@@ -8,6 +8,7 @@
 #include "catalogues/CatalogueWindows.h"
 #include "catalogues/DbNavigator.h"
 #include "db/TdmData.h"
+#include "practice/InvoiceCancel.h"
 #include "letters/MailHandOff.h"
 #include "patients/PatientWindows.h"
 #include "practice/TVKPatient.h"
@@ -266,17 +267,7 @@ void TfrmPatientendaten::cancelInvoiceCommand()
         return;
     }
     const QString number = sgRechnungen->item(row, 2) ? sgRechnungen->item(row, 2)->text() : QString();
-    TaskDialog ask;
-    ask.title = Prog().ProgramTitle;
-    ask.instruction = QStringLiteral("Rechnung stornieren?");
-    ask.content = QStringLiteral("<B>Rechnung Nr. ") + number.toHtmlEscaped() + QStringLiteral("</B><BR><BR>")
-        + QStringLiteral("Die Rechnung bleibt in der Datenbank gespeichert und erhält den Status \"ST\" (Storniert).<BR><BR>")
-        + QStringLiteral("(Das Löschen bereits gespeicherten von Rechnungen ist aus rechtlichen Gründen nicht möglich)");
-    ask.icon = DialogIcon::Warning;
-    ask.buttons = {QStringLiteral("Rechnung stornieren"), QStringLiteral("Abbrechen")};
-    ask.defaultButton = 1;
-    ask.cancelButton = 1;
-    if (dialogs().task(ask) != 0)
+    if (!ConfirmCancelInvoice(number))
         return;
     dmData().CancelInvoice(id);
     refreshInvoiceTable();
