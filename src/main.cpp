@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     PracticeSettingsHooks &settings = practiceSettingsHooks();
     settings.exportPatients = &PatientExchange::ExportPatients;
     settings.importPatients = &PatientExchange::ImportPatientsCommand;
-    settings.serviceCatalogue = [](QWidget *parent) { ShowServiceCatalogue(QString(), nullptr, parent); };
+    settings.serviceCatalogue = [](QWidget *parent) { mainWindowHooks().serviceCatalogue(parent); };
     settings.liftInvoiceLock = [] { LiftInvoiceLock(true); };
     settings.invoiceLockLifted = &InvoiceLockLifted;
     hooks.patientWindow = [](QWidget *parent) { return ShowPatientWindow(parent); };

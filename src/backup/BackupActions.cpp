@@ -14,6 +14,8 @@
 #include "util/Files.h"
 
 #include <QApplication>
+
+#include <optional>
 #include <QDir>
 #include <QFileInfo>
 
@@ -37,11 +39,6 @@ TaskDialog consentDialog(const QString &instruction, const QString &content, con
     return d;
 }
 
-bool hasGui()
-{
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
 
 QString esc(const QString &text)
 {
@@ -55,13 +52,14 @@ public:
     void hideWait() override { Prog().HideWait(); }
     void setBusy(bool busy) override
     {
-        if (!hasGui())
-            return;
         if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_cursor.emplace();
         else
-            QApplication::restoreOverrideCursor();
+            m_cursor.reset();
     }
+
+private:
+    std::optional<BusyCursor> m_cursor;
 };
 
 bool opensWith(const QString &dbFile, const QString &password)

@@ -97,10 +97,14 @@ QString nameFromDescription(const QString &description)
         if (!forbidden.contains(c) && c.unicode() >= 0x20)
             clean += c;
     // "." and ".." would name the data root or its parent
-    while (clean.startsWith(QLatin1Char('.')))
+    while (clean.startsWith(QLatin1Char('.')) || clean.startsWith(QLatin1Char('_')))
         clean.remove(0, 1);
     clean = clean.trimmed();
-    return clean.isEmpty() ? QStringLiteral("Wiederherstellung") : clean;
+    // the folders the program keeps for itself never take a restored practice
+    static const QStringList reserved = {QStringLiteral("BACKUP"), QStringLiteral("PDF"), QStringLiteral("FORMULARE")};
+    if (clean.isEmpty() || reserved.contains(clean.toUpper()))
+        return QStringLiteral("Wiederherstellung");
+    return clean;
 }
 
 QString asideName(const QString &practice, const QDateTime &when)
@@ -391,8 +395,6 @@ bool restoreEngineBackup(const QString &bkpFile, const QString &dataRoot, const 
     const QString target = WithBackslash(dataRoot) + nameFromDescription(info.description);
     if (targetFolder)
         *targetFolder = target;
-    if (!ForceFolder(target))
-        return fail(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(target));
     QTemporaryDir staging(WithBackslash(dataRoot) + QStringLiteral("_Wiederherstellung_XXXXXX"));
     if (!staging.isValid())
         return fail(QStringLiteral("Im Datenordner kann kein Arbeitsordner angelegt werden."));
@@ -404,9 +406,15 @@ bool restoreEngineBackup(const QString &bkpFile, const QString &dataRoot, const 
     if (!pw)
         return fail(QStringLiteral("Ohne das richtige Datenbankkennwort kann die Sicherung nicht wiederhergestellt "
                                    "werden."));
+    // the practice folder appears only once the backup has proved usable
+    const bool folderExisted = QDir(target).exists();
+    if (!ForceFolder(target))
+        return fail(QStringLiteral("Der Ordner \"%1\" kann nicht angelegt werden.").arg(target));
     try {
         DbConnection::restoreFile(source, *pw, Schema::databasePath(target));
     } catch (const DbError &e) {
+        if (!folderExisted)
+            QDir(target).removeRecursively();
         return fail(e.message());
     }
     return true;

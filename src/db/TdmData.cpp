@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 std::unique_ptr<TdmData> g_data;
 
@@ -36,13 +38,14 @@ public:
     void playSignal() override { Beep(); }
     void setBusy(bool busy) override
     {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            return;
         if (busy)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_cursor.emplace();
         else
-            QApplication::restoreOverrideCursor();
+            m_cursor.reset();
     }
+
+private:
+    std::optional<BusyCursor> m_cursor;
 };
 
 bool belowDayTen(const QVariant &stored)

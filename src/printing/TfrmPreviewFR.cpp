@@ -2,6 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/TVKProg.h"
+#include "db/DbConnection.h"
 #include "db/DbError.h"
 #include "db/DbQuery.h"
 #include "db/TdmData.h"
@@ -537,11 +538,15 @@ void TfrmPreviewFR::markPrinted()
     if (ids.isEmpty())
         return;
     try {
+        // a batch is marked whole or not at all
+        DbTransaction tx(dmData().DataBase);
         DbQuery q(dmData().DataBase, QStringLiteral("UPDATE rechnungen SET Druck=1 WHERE ID=:ID"));
         for (const qint64 id : ids) {
             q.bind(QStringLiteral("ID"), id);
             q.exec();
         }
+        q.close();
+        tx.commit();
     } catch (const DbError &e) {
         dialogs().message(e.message(), DialogIcon::Error);
     }
