@@ -73,10 +73,7 @@ QStringList InvoiceEditor::practitionerChoices()
 
 QStringList InvoiceEditor::billingKindChoices()
 {
-    QStringList kinds{QStringLiteral("0=Standardpreis")};
-    for (int i = 1; i <= 6; ++i)
-        kinds << QString::number(i) + QLatin1Char('=') + Praxis().PriceGroupName(i);
-    return kinds;
+    return Praxis().BillingKindChoices();
 }
 
 void InvoiceEditor::startNew(qint64 patientId)

@@ -38,10 +38,7 @@ Money readFee(const QString &text)
 
 QStringList billingKinds(const TVKPraxis &praxis)
 {
-    QStringList kinds = {QStringLiteral("0=Standardpreis")};
-    for (int i = 1; i <= 6; ++i)
-        kinds << QString::number(i) + QLatin1Char('=') + praxis.PriceGroupName(i);
-    return kinds;
+    return praxis.BillingKindChoices();
 }
 
 QString caption(const QString &practiceName)

@@ -426,3 +426,11 @@ void TVKPraxis::SetAdminPassword(const QString &password)
     // whoever sets it has just proved to be the administrator
     prog.AdminPasswordEntered = hash;
 }
+
+QStringList TVKPraxis::BillingKindChoices() const
+{
+    QStringList kinds{QStringLiteral("0=Standardpreis")};
+    for (int i = 1; i <= 6; ++i)
+        kinds << QString::number(i) + QLatin1Char('=') + PriceGroupName(i);
+    return kinds;
+}

@@ -89,6 +89,8 @@ public:
 
     // Name of price group 1..6; empty for any other index.
     QString PriceGroupName(int index) const;
+    // The billing kinds of the invoice editor and the settings: "0=Standardpreis", "1=<group 1>" ... "6=..."
+    QStringList BillingKindChoices() const;
 
     // A named print value ("Name1", "Postanschrift", "MahngebührM2" ...), names without regard to
     // case; unknown names give the fallback.
