@@ -3,6 +3,7 @@
 #include "util/Money.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class DbConnection;
