@@ -9,6 +9,7 @@
 #include "patientfile/TfrmAkteEintrag.h"
 #include "practice/TVKPraxis.h"
 #include "util/Cp1252.h"
+#include "util/Dates.h"
 #include "util/Files.h"
 
 #include <QDir>
@@ -405,6 +406,61 @@ qint64 TVKAkte::SaveNote(qint64 entryId, qint64 personId, int status, const QDat
     if (!cat.isEmpty() && !Categories.contains(cat))
         Categories << cat;
     return id;
+}
+
+QString AkteNotiz::heading() const
+{
+    return QStringLiteral("Notiz Nr. ") + QString::number(id) + QStringLiteral("     vom ") + DateText(date)
+           + QStringLiteral("       Patient-Nr. ") + QString::number(personId);
+}
+
+QString AkteNotiz::person() const
+{
+    return name + QStringLiteral(", ") + vorname;
+}
+
+std::optional<AkteNotiz> TVKAkte::ReadNote(qint64 entryId)
+{
+    Prepare();
+    // Left join: a note whose patient is gone can still be read.
+    DbQuery q(db(), QStringLiteral("SELECT d.ID, d.PID, d.Typ, d.Daten, d.Bezeichnung, d.Kategorie, d.DatumE, "
+                                   "d.DatumV, d.Status, p.Name, p.Vorname FROM dokumente d "
+                                   "LEFT JOIN patienten p ON p.ID=d.PID WHERE d.ID=:ID"));
+    q.bind(QStringLiteral("ID"), entryId);
+    if (!q.openFirst())
+        return std::nullopt;
+    AkteNotiz n;
+    n.id = q.asInteger("ID");
+    n.personId = q.asInteger("PID");
+    n.typ = q.asString("Typ");
+    n.text = decodeText(q.asBlob("Daten"));
+    n.title = q.asString("Bezeichnung");
+    n.category = q.asString("Kategorie");
+    n.date = q.asDate("DatumE");
+    n.reminder = q.asDate("DatumV");
+    n.status = int(q.asInteger("Status"));
+    n.name = q.asString("Name");
+    n.vorname = q.asString("Vorname");
+    return n;
+}
+
+bool TVKAkte::ShowNote(QWidget *parent, qint64 entryId)
+{
+    std::optional<AkteNotiz> note;
+    try {
+        note = ReadNote(entryId);
+    } catch (const DbError &) {
+        note.reset();
+    }
+    if (!note) {
+        dialogs().message(QStringLiteral("Fehler: Aktennotiz konnte nicht gelesen werden"), DialogIcon::Error);
+        return false;
+    }
+    const std::optional<AkteNotizEdit> edit = noteViewer ? noteViewer(parent, *note) : std::nullopt;
+    if (edit)
+        SaveNote(note->id, note->personId, edit->marked ? 1 : 0, ParseDateEntry(edit->reminderText), note->date,
+                 note->category, edit->text, note->title);
+    return true;
 }
 
 QString TVKAkte::GetTitle(qint64 entryId)

@@ -32,6 +32,33 @@ struct AkteEintrag {
     int status = 0;
 };
 
+// A stored note as the note viewer shows it.
+struct AkteNotiz {
+    qint64 id = -1;
+    qint64 personId = 0;
+    QString typ;
+    QString title;
+    QString text;
+    QString category;
+    QDate date;
+    QDate reminder;
+    int status = 0;
+    QString name;
+    QString vorname;
+
+    // "Notiz Nr. 7     vom 03.02.2024       Patient-Nr. 42"
+    QString heading() const;
+    // "Name, Vorname"
+    QString person() const;
+};
+
+// What the note viewer hands back when closed with saving.
+struct AkteNotizEdit {
+    QString text;
+    QString reminderText;   // as typed; read by the quick date entry
+    bool marked = false;    // " Zur Weiterbearbeitung vormerken"
+};
+
 // The patient file: all entries of all patients in the table `dokumente`, one row per entry with the
 // document inside the row. The only code outside the grid windows that writes that table.
 class TVKAkte {
@@ -71,6 +98,11 @@ public:
     qint64 SaveNote(qint64 entryId, qint64 personId, int status, const QDate &reminder, const QDate &noteDate,
                     const QString &category, const QString &text, const QString &title);
 
+    // The note with its person; nullopt when there is no such entry.
+    std::optional<AkteNotiz> ReadNote(qint64 entryId);
+    // Opens the note viewer on the note and saves it when the viewer was closed with saving.
+    bool ShowNote(QWidget *parent, qint64 entryId);
+
     QString GetTitle(qint64 entryId);
     // The document as text for letters and text files, else empty.
     QString GetText(qint64 entryId);
@@ -99,6 +131,7 @@ public:
     std::function<bool(const QString &path)> openDocument;
     std::function<void()> playSignal;
     std::function<void(QWidget *, const QString &caption, const QByteArray &data)> imageViewer;
+    std::function<std::optional<AkteNotizEdit>(QWidget *, const AkteNotiz &note)> noteViewer;
 
 private:
     DbConnection &db();

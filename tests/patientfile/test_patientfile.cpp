@@ -5,6 +5,7 @@
 #include "patientfile/TfrmAkteEintrag.h"
 #include "practice/TVKPraxis.h"
 #include "util/Cp1252.h"
+#include "util/Dates.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void saveNote_data();
     void saveNote();
     void saveNoteKeepsCategoryAndDates();
+    void showNote();
+    void showNoteMissing();
     void getText_data();
     void getText();
     void deleteEntry();
@@ -373,6 +376,54 @@ void TestPatientFile::saveNoteKeepsCategoryAndDates()
     QCOMPARE(q.asInteger("Status"), 0);
     QCOMPARE(count(), 1);
     QCOMPARE(Akte().Categories.count("Neu"), 1);
+}
+
+void TestPatientFile::showNote()
+{
+    const qint64 id = Akte().SaveNote(-1, 42, 1, QDate(2024, 3, 1), QDate(2024, 2, 3), "Anamnese",
+                                      QString::fromUtf8("Übelkeit"), "Erstgespräch");
+    QList<AkteNotiz> seen;
+    std::optional<AkteNotizEdit> answer;
+    Akte().noteViewer = [&](QWidget *, const AkteNotiz &n) { seen << n; return answer; };
+
+    // Closed without saving: nothing changes.
+    QVERIFY(Akte().ShowNote(nullptr, id));
+    QCOMPARE(seen.size(), 1);
+    const AkteNotiz &n = seen.first();
+    QCOMPARE(n.heading(), QStringLiteral("Notiz Nr. %1     vom 03.02.2024       Patient-Nr. 42").arg(id));
+    QCOMPARE(n.person(), QString::fromUtf8("Müller, Anna"));
+    QCOMPARE(n.text, QString::fromUtf8("Übelkeit"));
+    QCOMPARE(n.title, QStringLiteral("Erstgespräch"));
+    QCOMPARE(n.status, 1);
+    QCOMPARE(n.reminder, QDate(2024, 3, 1));
+
+    SetRememberedEntryDate(QDate(2024, 5, 1));
+    answer = AkteNotizEdit{QStringLiteral("Besser"), QStringLiteral("15.06.2024"), false};
+    QVERIFY(Akte().ShowNote(nullptr, id));
+    const std::optional<AkteNotiz> after = Akte().ReadNote(id);
+    QVERIFY(after);
+    QCOMPARE(after->text, QStringLiteral("Besser"));
+    QCOMPARE(after->reminder, QDate(2024, 6, 15));
+    QCOMPARE(after->status, 0);
+    QCOMPARE(after->date, QDate(2024, 2, 3));
+    QCOMPARE(after->category, QStringLiteral("Anamnese"));
+    QCOMPARE(after->title, QStringLiteral("Erstgespräch"));
+    QCOMPARE(count(), 1);
+
+    answer = AkteNotizEdit{QStringLiteral("Besser"), QString(), true};
+    QVERIFY(Akte().ShowNote(nullptr, id));
+    QVERIFY(!Akte().ReadNote(id)->reminder.isValid());
+    QCOMPARE(Akte().ReadNote(id)->status, 1);
+    QVERIFY(fx.dialogs->texts().isEmpty());
+}
+
+void TestPatientFile::showNoteMissing()
+{
+    bool viewed = false;
+    Akte().noteViewer = [&](QWidget *, const AkteNotiz &) { viewed = true; return std::optional<AkteNotizEdit>(); };
+    QVERIFY(!Akte().ShowNote(nullptr, 999));
+    QVERIFY(!viewed);
+    QCOMPARE(fx.dialogs->texts(), QStringList{"Fehler: Aktennotiz konnte nicht gelesen werden"});
 }
 
 void TestPatientFile::getText_data()
