@@ -463,6 +463,14 @@ bool TVKAkte::ShowNote(QWidget *parent, qint64 entryId)
     return true;
 }
 
+bool TVKAkte::OpenNotesWindow(QWidget *parent, qint64 personId, bool showPerson)
+{
+    Prepare();
+    NotesPersonId = personId;
+    NotesShowPerson = showPerson;
+    return notesWindow ? notesWindow(parent, personId) : false;
+}
+
 QString TVKAkte::GetTitle(qint64 entryId)
 {
     Prepare();

@@ -103,6 +103,9 @@ public:
     // Opens the note viewer on the note and saves it when the viewer was closed with saving.
     bool ShowNote(QWidget *parent, qint64 entryId);
 
+    // Opens the notes window for the person; the window's result (false when there is no window).
+    bool OpenNotesWindow(QWidget *parent, qint64 personId, bool showPerson);
+
     QString GetTitle(qint64 entryId);
     // The document as text for letters and text files, else empty.
     QString GetText(qint64 entryId);
@@ -132,6 +135,7 @@ public:
     std::function<void()> playSignal;
     std::function<void(QWidget *, const QString &caption, const QByteArray &data)> imageViewer;
     std::function<std::optional<AkteNotizEdit>(QWidget *, const AkteNotiz &note)> noteViewer;
+    std::function<bool(QWidget *, qint64 personId)> notesWindow;
 
 private:
     DbConnection &db();

@@ -1,6 +1,7 @@
 #include "DataFixture.h"
 #include "db/DbError.h"
 #include "db/DbQuery.h"
+#include "patientfile/PatientFileCommands.h"
 #include "patientfile/TVKAkte.h"
 #include "patientfile/TfrmAkteEintrag.h"
 #include "practice/TVKPraxis.h"
@@ -38,6 +39,9 @@ private Q_SLOTS:
     void saveNoteKeepsCategoryAndDates();
     void showNote();
     void showNoteMissing();
+    void notesWindow();
+    void commands_data();
+    void commands();
     void getText_data();
     void getText();
     void deleteEntry();
@@ -424,6 +428,62 @@ void TestPatientFile::showNoteMissing()
     QVERIFY(!Akte().ShowNote(nullptr, 999));
     QVERIFY(!viewed);
     QCOMPARE(fx.dialogs->texts(), QStringList{"Fehler: Aktennotiz konnte nicht gelesen werden"});
+}
+
+void TestPatientFile::notesWindow()
+{
+    QVERIFY(!Akte().OpenNotesWindow(nullptr, 42, true));
+    QList<qint64> opened;
+    Akte().notesWindow = [&](QWidget *, qint64 pid) { opened << pid; return true; };
+    Akte().NotesFontSize = 14;
+    QVERIFY(Akte().OpenNotesWindow(nullptr, 43, true));
+    QCOMPARE(opened, QList<qint64>{43});
+    QCOMPARE(Akte().NotesPersonId, 43);
+    QVERIFY(Akte().NotesShowPerson);
+    QCOMPARE(Akte().NotesFontSize, 11);
+}
+
+void TestPatientFile::commands_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("file, confirmed") << true << true;
+    QTest::newRow("file, quiet") << false << true;
+    QTest::newRow("missing file") << true << false;
+}
+
+void TestPatientFile::commands()
+{
+    QFETCH(bool, confirm);
+    QFETCH(bool, exists);
+    const QString path = exists ? writeFile("Bild.png", "\x89PNG") : fx.home->file("weg.png");
+    answerDialog({QStringLiteral("Bild"), QDate::currentDate(), QStringLiteral("Bild"), QString(), 0});
+    if (confirm)
+        PatientFileCommands::addFile(nullptr, 43, path);
+    else
+        PatientFileCommands::addFileQuiet(nullptr, 43, path);
+    QCOMPARE(count("PID=43 AND Typ='PNG'"), exists ? 1 : 0);
+    QCOMPARE(requests.size(), exists ? 1 : 0);
+    QStringList expected;
+    if (!exists)
+        expected << QStringLiteral("Die Datei \"weg.png\" kann nicht gelesen werden.");
+    else if (confirm)
+        expected << QStringLiteral("Dokument wurde in Patientenakte gespeichert.");
+    QCOMPARE(fx.dialogs->texts(), expected);
+
+    insertEntry(42, "PDF", "Labor", "x");
+    // Used categories come first; "Bild" is also a default, so it stays once.
+    const QStringList used = exists ? QStringList{"Bild", "Labor"} : QStringList{"Labor"};
+    QCOMPARE(PatientFileCommands::categories().mid(0, used.size()), used);
+    QCOMPARE(PatientFileCommands::categories().count("Bild"), 1);
+    if (exists) {
+        DbQuery q(dmData().DataBase, QStringLiteral("SELECT ID FROM dokumente WHERE PID=43"));
+        QVERIFY(q.openFirst());
+        const qint64 id = q.asInteger(0);
+        q.close();
+        QVERIFY(PatientFileCommands::deleteEntry(id));
+        QCOMPARE(count("PID=43"), 0);
+    }
 }
 
 void TestPatientFile::getText_data()
