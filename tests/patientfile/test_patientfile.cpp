@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // The patient file store on a freshly opened practice with two patients.
 class TestPatientFile : public QObject {
     Q_OBJECT
@@ -309,6 +311,15 @@ void TestPatientFile::oversizedFileRefused()
 
     QVERIFY(!TVKAkte::ReadFileCapped(path, TVKAkte::MaxFileBytes));
     QVERIFY(!TVKAkte::ReadFileCapped(fx.home->file(""), 10)); // a folder is no file
+    // A pipe would block the read for ever: it is no file either, and filing it stores nothing.
+    const QString fifo = fx.home->file("rohr.pdf");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(!TVKAkte::ReadFileCapped(fifo, 10));
+    fx.dialogs->clear();
+    PatientFileCommands::addFileQuiet(nullptr, 42, fifo);
+    QVERIFY(requests.isEmpty());
+    QCOMPARE(count(), 0);
+    QCOMPARE(fx.dialogs->texts(), QStringList{"Die Datei \"rohr.pdf\" kann nicht gelesen werden."});
     QCOMPARE(*TVKAkte::ReadFileCapped(writeFile("klein.txt", "12345"), 5), QByteArray("12345"));
 }
 
