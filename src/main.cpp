@@ -14,6 +14,7 @@
 #include "patients/PatientWindows.h"
 #include "practice/PracticeOptions.h"
 #include "printing/PrintJobs.h"
+#include "printing/QuickLists.h"
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
     installInvoicingHooks();
     installBirthdayNotice();
     installPatientPrinting();
+    installQuickLists();
     MainWindowHooks &hooks = mainWindowHooks();
     hooks.practiceSettings = [](QWidget *parent) { return ShowPracticeSettings(parent); };
     PracticeSettingsHooks &settings = practiceSettingsHooks();
