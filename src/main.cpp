@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/Dialogs.h"
 #include "app/MainWindowHooks.h"
 #include "app/SingleInstance.h"
 #include "app/TVKProg.h"
@@ -11,6 +12,8 @@
 #include "db/TdmData.h"
 #include "invoicing/InvoiceEditor.h"
 #include "invoicing/InvoiceWindows.h"
+#include "patientfile/PatientFileCommands.h"
+#include "patientfile/TVKAkte.h"
 #include "patients/PatientWindows.h"
 #include "practice/PracticeOptions.h"
 #include "printing/PrintJobs.h"
@@ -53,11 +56,30 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     dmData();
     installPracticeHooks();
+    installPatientFile();
     installCatalogueRules();
     installInvoicingHooks();
     installBirthdayNotice();
     installPatientPrinting();
     installQuickLists();
+    PatientWindows &patient = patientWindows();
+    patient.fileCategories = &PatientFileCommands::categories;
+    patient.addFile = &PatientFileCommands::addFile;
+    patient.addFileQuiet = &PatientFileCommands::addFileQuiet;
+    patient.deleteEntry = &PatientFileCommands::deleteEntry;
+    patient.openEntry = [](QWidget *parent, PatientRules::EntryAction action, qint64 entryId) {
+        using Action = PatientRules::EntryAction;
+        TVKAkte &akte = Akte();
+        if (action == Action::File || (action == Action::Image && !akte.imageViewer))
+            akte.OpenExternal(entryId);
+        else if (action == Action::Image)
+            akte.ShowImage(parent, entryId);
+        else if (action == Action::Note && akte.noteViewer)
+            akte.ShowNote(parent, entryId);
+        else
+            dialogs().message(QStringLiteral("Dieser Eintrag kann in dieser Programmversion nicht geöffnet werden."),
+                              DialogIcon::Information, Prog().ProgramTitle);
+    };
     MainWindowHooks &hooks = mainWindowHooks();
     hooks.practiceSettings = [](QWidget *parent) { return ShowPracticeSettings(parent); };
     PracticeSettingsHooks &settings = practiceSettingsHooks();
