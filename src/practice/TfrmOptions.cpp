@@ -94,6 +94,8 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent)
     pcOptions->addTab(buildFormsPage(), QStringLiteral("Formulare"));
     pcOptions->addTab(buildExtraPage(), QStringLiteral("Zusatzdaten"));
     pcOptions->addTab(buildInfoPage(), QStringLiteral("Info"));
+    // wide enough for the address and the bank data side by side
+    setMinimumWidth(820);
 
     btDrucken = named(new QPushButton(QStringLiteral("Drucken")), "btDrucken");
     btDrucken->setToolTip(QStringLiteral("Übersicht mit Auswahldaten und Programmeinstellungen drucken"));
@@ -171,6 +173,8 @@ QWidget *TfrmOptions::buildPracticePage()
     bankForm->addRow(QStringLiteral("Kontoinhaber"), edKontoInhaber);
     bankForm->addRow(QStringLiteral("Bank"), edBank);
     bankForm->addRow(QStringLiteral("IBAN"), edIBAN);
+    // a German IBAN in groups of four is 27 characters and must show whole
+    edIBAN->setMinimumWidth(edIBAN->fontMetrics().horizontalAdvance(QStringLiteral("DE00 0000 0000 0000 0000 00")) + 16);
     bankForm->addRow(QStringLiteral("BIC"), edBIC);
     auto *right = new QVBoxLayout;
     right->addWidget(imgPraxisschild, 0, Qt::AlignRight);
