@@ -2,6 +2,7 @@
 #include "TestFolder.h"
 #include "app/TVKProg.h"
 #include "textblocks/TVKTextbausteine.h"
+#include "util/PasswordHash.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void everyTruncationIsRefused();
     void pipeIsRefusedWithoutBlocking();
     void largeCollection();
+    void oversizedFileIsRefused();
     void saveCreatesFolders();
     void saveCannotCreate();
     void writeFailureKeepsOldFile();
@@ -85,6 +87,9 @@ private Q_SLOTS:
     void exportSelection();
     void deleteArea();
     void renameArea();
+    void adminGate_data();
+    void adminGate();
+    void invalidUtf8IsReplaced();
     void sampleFileOnFirstLoad();
     void windowsSeams();
 
@@ -320,6 +325,19 @@ void TestTextblocks::largeCollection()
     QCOMPARE(again.Areas.size(), 50);
     QCOMPARE(again.blocks().at(19999).Text, text + "19999");
     QCOMPARE(again.TextOfCode("12345"), text + "12345");
+}
+
+void TestTextblocks::oversizedFileIsRefused()
+{
+    // A valid start followed by a sparse tail beyond any real collection is not read into memory.
+    const QString path = m_home->write("huge.tbs", validFile());
+    QFile f(path);
+    QVERIFY(f.resize(qint64(257) * 1024 * 1024));
+    f.close();
+    TVKTextbausteine tb(path);
+    tb.Load();
+    QCOMPARE(tb.count(), 0);
+    QCOMPARE(m_dialogs->texts(), QStringList({TVKTextbausteine::LoadFailedText}));
 }
 
 void TestTextblocks::saveCreatesFolders()
@@ -635,6 +653,48 @@ void TestTextblocks::renameArea()
     QCOMPARE(tb.blocks().at(0).Area, QString("Dental"));
     QCOMPARE(tb.blocks().at(1).Area, QString("ZAHN"));
     QCOMPARE(tb.Areas, QStringList({"Dental", "ZAHN", "Auge"}));
+}
+
+void TestTextblocks::adminGate_data()
+{
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("right") << QVariant(QString("geheim")) << true;
+    QTest::newRow("wrong") << QVariant(QString("falsch")) << false;
+    QTest::newRow("cancelled") << QVariant() << false;
+}
+
+void TestTextblocks::adminGate()
+{
+    QFETCH(QVariant, typed);
+    QFETCH(bool, allowed);
+    Prog().AdminPassword = PasswordHash::hash("geheim");
+    TVKTextbausteine tb(m_home->file("own.tbs"));
+    tb.blocks() = {block("1", "a", "Zahn"), block("2", "b", "Auge")};
+    textBlockWindows().renameChoice = [](const QString &) -> std::optional<std::pair<QString, QString>> {
+        return std::pair<QString, QString>("Auge", "Augen");
+    };
+    m_dialogs->answer(typed);
+    tb.DeleteArea("Zahn");
+    QCOMPARE(tb.Contains("1"), !allowed);
+    QCOMPARE(QFileInfo::exists(tb.FileName), allowed);
+    if (!allowed)
+        m_dialogs->answer(typed);
+    tb.RenameArea(QString());
+    QCOMPARE(tb.blocks().at(tb.IndexOfCode("2")).Area, QString(allowed ? "Augen" : "Auge"));
+    // Asked once when right; when refused, each command asks and shows message 510.
+    QCOMPARE(m_dialogs->shown().size(), allowed ? 1 : 4);
+}
+
+void TestTextblocks::invalidUtf8IsReplaced()
+{
+    const QByteArray file = shortString("Textbausteine - V1") + char(0x01) + shortString("a") + QByteArray(1, 0x14)
+                            + le32(3) + QByteArray("x\xC3(", 3) + shortString("") + smallInt(0) + smallInt(0)
+                            + smallInt(0) + char(0x00) + shortString("ENDE");
+    TVKTextbausteine tb(m_home->write("u.tbs", file));
+    tb.Load();
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QCOMPARE(tb.TextOfCode("a"), QStringLiteral(u"x\uFFFD("));
 }
 
 void TestTextblocks::sampleFileOnFirstLoad()
