@@ -1,6 +1,7 @@
 #include "patientfile/NotesWindows.h"
 
 #include "patientfile/TVKAkte.h"
+#include "patientfile/TfrmAkteNotizen.h"
 #include "patientfile/TfrmAktennotizAnzeigen.h"
 
 void installNotesWindows()
@@ -8,4 +9,5 @@ void installNotesWindows()
     Akte().noteViewer = [](QWidget *parent, const AkteNotiz &note) {
         return TfrmAktennotizAnzeigen::run(parent, note);
     };
+    Akte().notesWindow = [](QWidget *parent, qint64 personId) { return TfrmAkteNotizen::run(parent, personId); };
 }

@@ -1,4 +1,4 @@
 #pragma once
 
-// Connects the patient file's note viewer to TVKAkte (start-up, once).
+// Connects the note viewer and the notes window to TVKAkte (start-up, once).
 void installNotesWindows();

@@ -81,6 +81,7 @@ public:
     bool NotesShowPerson = false;
     QRect NotesBounds;
     qint64 NotesPersonId = -1;
+    QString NotesCategory;   // last category filter, empty = all
 
     // Files from outside larger than this are refused (the whole file goes into one row).
     static constexpr qint64 MaxFileBytes = 100LL * 1024 * 1024;

@@ -2,12 +2,16 @@
 #include "db/DbQuery.h"
 #include "patientfile/NotesWindows.h"
 #include "patientfile/TVKAkte.h"
+#include "patientfile/TfrmAkteNotizen.h"
 #include "patientfile/TfrmAktennotizAnzeigen.h"
 #include "practice/TVKPraxis.h"
 #include "util/Dates.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,11 +35,33 @@ private Q_SLOTS:
     void changesAreSaved();
     void enterMovesOnExceptInText();
     void picture();
+    void notesOpening_data();
+    void notesOpening();
+    void notesOrder_data();
+    void notesOrder();
+    void newNoteTakesFilterCategory();
+    void newNoteWithoutCategoryWaits();
+    void editResetsStatusAndReminder();
+    void allCategoryIsEmptied_data();
+    void allCategoryIsEmptied();
+    void deleteNote_data();
+    void deleteNote();
+    void deleteAllKeepsOtherEntries_data();
+    void deleteAllKeepsOtherEntries();
+    void changeDate_data();
+    void changeDate();
+    void fontSizeResetAtNextOpening();
+    void closeWithChanges_data();
+    void closeWithChanges();
+    void notesWindowPicture();
 
 private:
     // Runs action on the viewer once ShowNote has opened it modally.
     bool showNote(const std::function<void(TfrmAktennotizAnzeigen *)> &action);
     AkteNotiz stored();
+    qint64 addNote(const QDate &date, const QString &category, const QString &text);
+    qint64 countWhere(const QString &where);
+    int rowOf(const TfrmAkteNotizen &w, qint64 id);
     QDate lastSaved();
 
     DataFixture fx;
@@ -248,6 +274,311 @@ void TestNoteWindows::picture()
     if (!path.isEmpty())
         QVERIFY(viewer.grab().save(path + QStringLiteral("/notizanzeige.png")));
     QVERIFY(!viewer.grab().isNull());
+}
+
+qint64 TestNoteWindows::addNote(const QDate &date, const QString &category, const QString &text)
+{
+    return Akte().SaveNote(-1, 42, 0, QDate(), date, category, text, category.isEmpty() ? text : category);
+}
+
+qint64 TestNoteWindows::countWhere(const QString &where)
+{
+    DbQuery q(dmData().DataBase, QStringLiteral("SELECT COUNT(*) FROM dokumente WHERE ") + where);
+    q.openFirst();
+    return q.asInteger(0);
+}
+
+int TestNoteWindows::rowOf(const TfrmAkteNotizen &w, qint64 id)
+{
+    for (int row = 0; row < w.grid->rowCount(); ++row)
+        if (w.grid->item(row, TfrmAkteNotizen::ColId)->text() == QString::number(id))
+            return row;
+    return -1;
+}
+
+void TestNoteWindows::notesOpening_data()
+{
+    QTest::addColumn<QString>("sex");
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("man, known filter") << "M" << "Beratung" << "Beratung" << QColor(0, 128, 192);
+    QTest::newRow("woman, unknown filter") << "W" << "Gibtsnicht" << "<alle Kategorien>" << QColor(Qt::red);
+    QTest::newRow("no filter") << "W" << "" << "<alle Kategorien>" << QColor(Qt::red);
+}
+
+void TestNoteWindows::notesOpening()
+{
+    QFETCH(QString, sex);
+    QFETCH(QString, remembered);
+    QFETCH(QString, filter);
+    QFETCH(QColor, colour);
+    DbQuery p(dmData().DataBase, QStringLiteral("UPDATE patienten SET Geschlecht=:G WHERE ID=42"));
+    p.bind(QStringLiteral("G"), sex);
+    p.exec();
+    Akte().NotesCategory = remembered;
+    TfrmAkteNotizen w(42);
+    QCOMPARE(w.windowTitle(), QStringLiteral(" Patientenakte"));
+    QCOMPARE(w.lbName->text(), QStringLiteral("Notizen zu Anna Müller    Pat.-Nr. 42"));
+    QCOMPARE(w.pnTop->palette().color(QPalette::Window), colour);
+    QCOMPARE(w.cbAuswahlKategorie->itemText(0), QStringLiteral("<alle Kategorien>"));
+    QCOMPARE(w.cbAuswahlKategorie->count(), 1 + Akte().Categories.size());
+    QCOMPARE(w.cbAuswahlKategorie->currentText(), filter);
+    QCOMPARE(w.grid->horizontalHeaderItem(0)->text(), QStringLiteral("Nr."));
+    QCOMPARE(w.grid->horizontalHeaderItem(3)->text(), QStringLiteral("Kategorie"));
+    QVERIFY(!w.btSpeichern->isEnabled());
+    QVERIFY(!w.isModified());
+}
+
+void TestNoteWindows::notesOrder_data()
+{
+    QTest::addColumn<bool>("byCategory");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("by date") << false << "" << QStringList{"neu", "mitte", "Tee trinken\nzweimal täglich", "alt"};
+    QTest::newRow("by category") << true << ""
+                                 << QStringList{"alt", "mitte", "Tee trinken\nzweimal täglich", "neu"};
+    QTest::newRow("filtered") << false << "Beratung" << QStringList{"mitte", "Tee trinken\nzweimal täglich"};
+}
+
+void TestNoteWindows::notesOrder()
+{
+    QFETCH(bool, byCategory);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, texts);
+    addNote(QDate(2025, 1, 1), QStringLiteral("Unfall"), QStringLiteral("neu"));
+    addNote(QDate(2024, 5, 1), QStringLiteral("Beratung"), QStringLiteral("mitte"));
+    addNote(QDate(2020, 1, 1), QStringLiteral("Arztbericht"), QStringLiteral("alt"));
+    // Another patient's note and a letter of this one stay out.
+    Akte().SaveNote(-1, 43, 0, QDate(), QDate(2025, 1, 1), QStringLiteral("Beratung"), QStringLiteral("fremd"),
+                    QStringLiteral("Beratung"));
+    DbQuery l(dmData().DataBase, QStringLiteral("INSERT INTO dokumente (PID, Typ, Bezeichnung, Kategorie) "
+                                                "VALUES (42, 'STT', 'Brief', 'Beratung')"));
+    l.exec();
+    Akte().NotesCategory = filter;
+    TfrmAkteNotizen w(42);
+    if (byCategory)
+        w.rbKategorie->setChecked(true);
+    QStringList shown;
+    for (int row = 0; row < w.grid->rowCount(); ++row)
+        shown << w.grid->item(row, TfrmAkteNotizen::ColText)->text();
+    QCOMPARE(shown, texts);
+    QCOMPARE(w.grid->item(0, TfrmAkteNotizen::ColDate)->text().size(), 10);
+}
+
+void TestNoteWindows::newNoteTakesFilterCategory()
+{
+    Akte().NotesCategory = QStringLiteral("Beratung");
+    TfrmAkteNotizen w(42);
+    w.newNote();
+    QCOMPARE(w.grid->item(0, TfrmAkteNotizen::ColDate)->text(), DateText(QDate::currentDate()));
+    QCOMPARE(w.grid->item(0, TfrmAkteNotizen::ColCategory)->text(), QStringLiteral("Beratung"));
+    QVERIFY(w.btSpeichern->isEnabled());
+    QCOMPARE(w.grid->rowHeight(0), 250);
+    w.grid->item(0, TfrmAkteNotizen::ColText)->setText(QStringLiteral("  Fußbad  "));
+    QCOMPARE(w.SaveNotes(), 1);
+    const qint64 id = w.grid->item(0, TfrmAkteNotizen::ColId)->text().toLongLong();
+    QVERIFY(id > noteId);
+    const std::optional<AkteNotiz> n = Akte().ReadNote(id);
+    QVERIFY(n);
+    QCOMPARE(n->text, QStringLiteral("Fußbad"));
+    QCOMPARE(n->title, QStringLiteral("Beratung"));
+    QCOMPARE(n->category, QStringLiteral("Beratung"));
+    QCOMPARE(n->date, QDate::currentDate());
+    QCOMPARE(n->typ, QStringLiteral("NOTIZ"));
+    QVERIFY(!w.btSpeichern->isEnabled());
+    QVERIFY(!w.rowChanged(0));
+}
+
+void TestNoteWindows::newNoteWithoutCategoryWaits()
+{
+    TfrmAkteNotizen w(42);
+    w.newNote();
+    w.grid->item(0, TfrmAkteNotizen::ColText)->setText(QStringLiteral("ohne Kategorie"));
+    QCOMPARE(w.SaveNotes(), 1);
+    QCOMPARE(w.grid->item(0, TfrmAkteNotizen::ColId)->text(), QStringLiteral("-1"));
+    QCOMPARE(countWhere(QStringLiteral("Typ='NOTIZ'")), 1);
+    QVERIFY(w.rowChanged(0));
+    QVERIFY(w.isModified());
+    // With a new category it is stored at the next save, and the filter learns the word.
+    w.grid->item(0, TfrmAkteNotizen::ColCategory)->setText(QStringLiteral("Neuwort"));
+    QCOMPARE(w.SaveNotes(), 1);
+    QVERIFY(w.grid->item(0, TfrmAkteNotizen::ColId)->text().toLongLong() > noteId);
+    QCOMPARE(countWhere(QStringLiteral("Typ='NOTIZ' AND Kategorie='Neuwort'")), 1);
+    QVERIFY(w.cbAuswahlKategorie->findText(QStringLiteral("Neuwort")) > 0);
+    QVERIFY(!w.isModified());
+}
+
+void TestNoteWindows::editResetsStatusAndReminder()
+{
+    TfrmAkteNotizen w(42);
+    const int row = rowOf(w, noteId);
+    QVERIFY(row >= 0);
+    QVERIFY(!w.rowChanged(row));
+    w.grid->item(row, TfrmAkteNotizen::ColText)->setText(QStringLiteral("Tee trinken"));
+    QVERIFY(w.rowChanged(row));
+    QCOMPARE(w.SaveNotes(), 1);
+    const AkteNotiz n = stored();
+    QCOMPARE(n.text, QStringLiteral("Tee trinken"));
+    QCOMPARE(n.status, 0);
+    QCOMPARE(n.reminder, QDate());
+    QCOMPARE(n.date, QDate(2024, 2, 3));
+}
+
+void TestNoteWindows::allCategoryIsEmptied_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::newRow("<alle>") << "<alle>";
+    QTest::newRow("<ALLGEMEIN>") << "<ALLGEMEIN>";
+}
+
+void TestNoteWindows::allCategoryIsEmptied()
+{
+    QFETCH(QString, category);
+    TfrmAkteNotizen w(42);
+    const int row = rowOf(w, noteId);
+    w.grid->item(row, TfrmAkteNotizen::ColCategory)->setText(category);
+    w.SaveNotes();
+    QCOMPARE(w.grid->item(row, TfrmAkteNotizen::ColCategory)->text(), QString());
+    // Without a category (also as title) nothing is stored: the note stays as it was.
+    QCOMPARE(stored().category, QStringLiteral("Beratung"));
+    QCOMPARE(w.grid->item(row, TfrmAkteNotizen::ColId)->text(), QStringLiteral("-1"));
+}
+
+void TestNoteWindows::deleteNote_data()
+{
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Notiz löschen") << QVariant(0) << true;
+    QTest::newRow("Abbrechen") << QVariant(1) << false;
+    QTest::newRow("closed") << QVariant() << false;
+}
+
+void TestNoteWindows::deleteNote()
+{
+    QFETCH(QVariant, answer);
+    QFETCH(bool, deleted);
+    const qint64 other = addNote(QDate(2020, 1, 1), QStringLiteral("Unfall"), QStringLiteral("bleibt"));
+    TfrmAkteNotizen w(42);
+    w.grid->setCurrentCell(rowOf(w, noteId), TfrmAkteNotizen::ColText);
+    fx.dialogs->answer(answer);
+    w.deleteNote();
+    QCOMPARE(fx.dialogs->last().instruction, QStringLiteral("Notiz löschen?"));
+    QCOMPARE(fx.dialogs->last().content,
+             QStringLiteral("Möchsten Sie die ausgewählte Notiz \"%1\" löschen?").arg(noteId));
+    QCOMPARE(fx.dialogs->last().buttons, (QStringList{"Notiz löschen", "Abbrechen"}));
+    QCOMPARE(Akte().ReadNote(noteId).has_value(), !deleted);
+    QCOMPARE(rowOf(w, noteId) >= 0, !deleted);
+    QVERIFY(Akte().ReadNote(other));
+    QCOMPARE(w.grid->rowCount(), deleted ? 1 : 2);
+}
+
+void TestNoteWindows::deleteAllKeepsOtherEntries_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<qint64>("notesLeft");
+    QTest::newRow("Alle Notizen löschen") << 0 << qint64(0);
+    QTest::newRow("Abbrechen") << 1 << qint64(2);
+}
+
+void TestNoteWindows::deleteAllKeepsOtherEntries()
+{
+    QFETCH(int, answer);
+    QFETCH(qint64, notesLeft);
+    DbQuery q(dmData().DataBase, QStringLiteral("INSERT INTO dokumente (PID, Typ, Bezeichnung) VALUES "
+                                                "(42, 'NTZ', 'alt'), (42, 'STT', 'Brief'), (42, 'RPWS', 'Rezept'), "
+                                                "(42, 'VO', 'Verordnung'), (42, 'JPG', 'Bild'), (42, 'PDF', 'Befund'), "
+                                                "(43, 'NOTIZ', 'fremd')"));
+    q.exec();
+    TfrmAkteNotizen w(42);
+    fx.dialogs->answer(answer);
+    w.deleteAllNotes();
+    QCOMPARE(fx.dialogs->last().instruction, QStringLiteral("Alle Notizen löschen?"));
+    QCOMPARE(fx.dialogs->last().buttons, (QStringList{"Alle Notizen löschen", "Abbrechen"}));
+    QCOMPARE(countWhere(QStringLiteral("PID=42 AND Typ IN ('NOTIZ','NTZ')")), notesLeft);
+    QCOMPARE(countWhere(QStringLiteral("PID=42 AND Typ NOT IN ('NOTIZ','NTZ')")), 5);
+    QCOMPARE(countWhere(QStringLiteral("PID=43")), 1);
+    QCOMPARE(w.grid->rowCount(), answer == 0 ? 0 : 1);
+}
+
+void TestNoteWindows::changeDate_data()
+{
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("short entry") << QVariant(QStringLiteral("4.5.2023")) << QDate(2023, 5, 4);
+    QTest::newRow("cancelled") << QVariant() << QDate(2024, 2, 3);
+    QTest::newRow("no date") << QVariant(QStringLiteral("Quatsch")) << QDate(2024, 2, 3);
+}
+
+void TestNoteWindows::changeDate()
+{
+    QFETCH(QVariant, answer);
+    QFETCH(QDate, date);
+    TfrmAkteNotizen w(42);
+    const int row = rowOf(w, noteId);
+    w.grid->setCurrentCell(row, TfrmAkteNotizen::ColDate);
+    fx.dialogs->answer(answer);
+    w.changeDate();
+    QCOMPARE(fx.dialogs->last().title, QStringLiteral("Datum des aktuellen Eintrags ändern"));
+    QCOMPARE(fx.dialogs->last().content, QStringLiteral("Datum (TT.MM.JJJJ)"));
+    QCOMPARE(stored().date, date);
+    QCOMPARE(w.grid->item(row, TfrmAkteNotizen::ColDate)->text(), DateText(date));
+    QVERIFY(!w.isModified());
+}
+
+void TestNoteWindows::fontSizeResetAtNextOpening()
+{
+    Akte().NotesFontSize = 60;
+    {
+        TfrmAkteNotizen w(42);
+        QCOMPARE(w.fontSize(), 60);
+        w.changeFont(2);
+        QCOMPARE(w.fontSize(), 62);
+        QCOMPARE(w.grid->font().pointSize(), 62);
+        w.btSchliessen->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(Akte().NotesFontSize, 62);
+    TfrmAkteNotizen again(42);
+    QCOMPARE(again.fontSize(), 11);
+    QCOMPARE(again.grid->font().pointSize(), 11);
+}
+
+void TestNoteWindows::closeWithChanges_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Speichern") << 0 << "geändert";
+    QTest::newRow("Abbrechen") << 1 << "Tee trinken\nzweimal täglich";
+}
+
+void TestNoteWindows::closeWithChanges()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, text);
+    TfrmAkteNotizen w(42);
+    w.grid->item(rowOf(w, noteId), TfrmAkteNotizen::ColText)->setText(QStringLiteral("geändert"));
+    fx.dialogs->answer(answer);
+    w.btSchliessen->click();
+    QCOMPARE(fx.dialogs->last().instruction, QStringLiteral("Änderungen speichern?"));
+    QCOMPARE(fx.dialogs->last().content, QStringLiteral("Möchten Sie die geänderten Notizen speichern?"));
+    QCOMPARE(stored().text, text);
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QVERIFY(Akte().NotesBounds.isValid());
+}
+
+void TestNoteWindows::notesWindowPicture()
+{
+    addNote(QDate(2025, 1, 1), QStringLiteral("Unfall"), QStringLiteral("Sturz vom Fahrrad\nKnie geprellt"));
+    TfrmAkteNotizen w(42);
+    w.resize(800, 420);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.newNote();
+    const QString path = qEnvironmentVariable("VELTANA_GRAB_DIR");
+    if (!path.isEmpty())
+        QVERIFY(w.grab().save(path + QStringLiteral("/notizen.png")));
+    QCOMPARE(w.grid->rowCount(), 3);
 }
 
 QTEST_MAIN(TestNoteWindows)
