@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
@@ -180,6 +181,17 @@ QByteArray sortKey(const TVKTextbaustein &b)
     return Cp1252::fromUnicode(b.Area + QString::number(b.Rating) + b.Code);
 }
 
+// Position of the first block of each code, so that long imports and expressions stay linear.
+QHash<QString, int> firstIndexOfCodes(const QList<TVKTextbaustein> &blocks)
+{
+    QHash<QString, int> index;
+    index.reserve(blocks.size());
+    for (int i = 0; i < blocks.size(); ++i)
+        if (!index.contains(blocks.at(i).Code))
+            index.insert(blocks.at(i).Code, i);
+    return index;
+}
+
 std::unique_ptr<TVKTextbausteine> &instance()
 {
     static std::unique_ptr<TVKTextbausteine> collection;
@@ -330,8 +342,9 @@ void TVKTextbausteine::Import(const QString &path, bool showMessages)
     }
     int added = 0;
     int updated = 0;
+    QHash<QString, int> index = firstIndexOfCodes(m_blocks);
     for (const TVKTextbaustein &imported : *read) {
-        const int at = IndexOfCode(imported.Code);
+        const int at = index.value(imported.Code, -1);
         if (at >= 0) {
             TVKTextbaustein &b = m_blocks[at];
             b.Code = imported.Code;
@@ -342,6 +355,7 @@ void TVKTextbausteine::Import(const QString &path, bool showMessages)
             b.Reserved2 = imported.Reserved2;
             ++updated;
         } else if (!imported.Text.trimmed().isEmpty()) {
+            index.insert(imported.Code, int(m_blocks.size()));
             m_blocks.append(imported);
             m_blocks.last().Marked = false;
             ++added;
@@ -428,11 +442,14 @@ QString TVKTextbausteine::Expand(const QString &codes) const
     if (codes.isEmpty())
         return QString();
     const QStringList parts = codes.split(QLatin1Char('+'));
+    const QHash<QString, int> index = firstIndexOfCodes(m_blocks);
     QString out;
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0)
             out += QLatin1Char(' ');
-        out += TextOfCode(parts.at(i));
+        const int at = index.value(parts.at(i), -1);
+        if (at >= 0)
+            out += m_blocks.at(at).Text;
     }
     return out;
 }

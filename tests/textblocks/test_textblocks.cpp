@@ -325,6 +325,20 @@ void TestTextblocks::largeCollection()
     QCOMPARE(again.Areas.size(), 50);
     QCOMPARE(again.blocks().at(19999).Text, text + "19999");
     QCOMPARE(again.TextOfCode("12345"), text + "12345");
+
+    // Importing the whole collection again updates every block and adds none.
+    m_dialogs->clear();
+    again.Import(tb.FileName, true);
+    QCOMPARE(again.count(), 20000);
+    QCOMPARE(m_dialogs->last().content,
+             QString("0  neue(r) Textbaustein(e) eingefügt\r\n20000  vorhandene(r) Textbaustein(e) aktualisiert\r\n"));
+    QStringList codes = {"19999"};
+    QStringList texts = {text + "19999"};
+    for (int i = 0; i < 5000; ++i) {
+        codes << QString::number(i * 4);
+        texts << text + QString::number(i * 4);
+    }
+    QCOMPARE(again.Expand(codes.join('+')), texts.join(' '));
 }
 
 void TestTextblocks::oversizedFileIsRefused()
@@ -405,6 +419,7 @@ void TestTextblocks::duplicateCodes()
     QCOMPARE(tb.IndexOfCode("a"), 0);
     QCOMPARE(tb.TextOfCode("a"), QString("eins"));
     QCOMPARE(tb.TextOfCode("A"), QString("groß"));
+    QCOMPARE(tb.Expand("a+A+a"), QString("eins groß eins"));
     QVERIFY(!tb.Contains("b"));
     QCOMPARE(tb.IndexOfCode("b"), -1);
     QCOMPARE(tb.TextOfCode("b"), QString());
