@@ -177,6 +177,8 @@ TfrmAkteNotizen::TfrmAkteNotizen(qint64 personId, QWidget *parent) : QDialog(par
             }
         QGuiApplication::clipboard()->setText(text);
     });
+    menu->addAction(QStringLiteral("Alle Notizen in Windows-Zwischenablage kopieren"), this,
+                    &TfrmAkteNotizen::copyAll);
     menu->addAction(QStringLiteral("Zeilenhöhen anpassen"), this, &TfrmAkteNotizen::fitRows);
     menu->addAction(QStringLiteral("Tabellenzeile vergrößern"), this, [this] {
         if (grid->currentRow() >= 0)
@@ -488,6 +490,38 @@ void TfrmAkteNotizen::changeDate()
         return;
     grid->item(row, ColDate)->setText(DateText(date));   // marks the row changed
     SaveNotes();
+}
+
+QString TfrmAkteNotizen::tableText() const
+{
+    // Header and rows, tab-separated; line breaks inside a note become blanks so each note stays one line.
+    QStringList lines;
+    QStringList header;
+    for (int col = 0; col < grid->columnCount(); ++col)
+        header << grid->horizontalHeaderItem(col)->text();
+    lines << header.join(QLatin1Char('\t'));
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QStringList cells;
+        for (int col = 0; col < grid->columnCount(); ++col) {
+            QString cell = grid->item(row, col) ? grid->item(row, col)->text() : QString();
+            cell.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cells << cell;
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void TfrmAkteNotizen::copyAll()
+{
+    QGuiApplication::clipboard()->setText(tableText());
+    TaskDialog d;
+    d.title = Prog().ProgramTitle;
+    d.instruction = QStringLiteral("Daten in Zwischenablage kopiert");
+    d.content = QStringLiteral("Die Liste der Notizen wurden in die Windows-Zwischenablage kopiert.<br><br>Sie können "
+                               "die Daten jetzt in anderen Programmen über STRG+V einfügen.");
+    d.icon = DialogIcon::Information;
+    dialogs().task(d);
 }
 
 void TfrmAkteNotizen::changeFont(int delta)

@@ -29,6 +29,9 @@ public:
     void deleteAllNotes();
     void changeDate();
     void changeFont(int delta);
+    // The whole table as tab-separated text, and that text to the clipboard.
+    QString tableText() const;
+    void copyAll();
     bool isModified() const { return m_modified; }
     int fontSize() const { return m_fontSize; }
     // Whether the row waits to be stored.

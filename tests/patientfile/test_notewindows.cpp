@@ -8,6 +8,7 @@
 #include "util/Dates.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void closeWithChanges_data();
     void closeWithChanges();
     void notesWindowPicture();
+    void copyAll();
 
 private:
     // Runs action on the viewer once ShowNote has opened it modally.
@@ -579,6 +581,21 @@ void TestNoteWindows::notesWindowPicture()
     if (!path.isEmpty())
         QVERIFY(w.grab().save(path + QStringLiteral("/notizen.png")));
     QCOMPARE(w.grid->rowCount(), 3);
+}
+
+void TestNoteWindows::copyAll()
+{
+    addNote(QDate(2025, 1, 1), QStringLiteral("Unfall"), QStringLiteral("Sturz\tvom Rad"));
+    TfrmAkteNotizen w(42);
+    w.copyAll();
+    const QString expected = QStringLiteral("Nr.\tDatum\tNotiz\tKategorie\n%1\t01.01.2025\tSturz vom Rad\tUnfall\n"
+                                            "%2\t03.02.2024\tTee trinken zweimal täglich\tBeratung\n")
+                                 .arg(noteId + 1)
+                                 .arg(noteId);
+    QCOMPARE(w.tableText(), expected);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    QCOMPARE(fx.dialogs->last().instruction, QStringLiteral("Daten in Zwischenablage kopiert"));
+    QVERIFY(fx.dialogs->last().content.startsWith(QStringLiteral("Die Liste der Notizen wurden")));
 }
 
 QTEST_MAIN(TestNoteWindows)
