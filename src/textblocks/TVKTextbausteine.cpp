@@ -31,6 +31,7 @@ enum : quint8 {
 // Larger files are no text-block collection; refusing them keeps a hostile file from exhausting memory.
 constexpr qint64 MaxFileSize = qint64(256) * 1024 * 1024;
 constexpr int MaxRecent = 20;
+constexpr qint64 AlternativesBudget = 200'000'000;
 
 // Reads the typed values of a text-block file; every read checks the bytes left, so a damaged
 // length can neither allocate beyond the file nor read past it.
@@ -464,8 +465,10 @@ QString TVKTextbausteine::ResolvePlaceholders(const QString &text) const
     s.replace(QStringLiteral("<Monat>"), german.monthName(day.month(), QLocale::LongFormat));
     s.replace(QStringLiteral("<Tag>"), german.dayName(day.dayOfWeek(), QLocale::LongFormat));
 
-    // Each round removes at least the two brackets of a group, so the loop ends.
-    for (;;) {
+    // Each round removes at least the two brackets of a group, so the loop ends; the budget of
+    // characters scanned keeps a block with a huge number of groups from freezing the editor.
+    qint64 budget = AlternativesBudget;
+    while ((budget -= s.size()) >= 0) {
         const qsizetype lt = s.indexOf(QLatin1Char('<'));
         const qsizetype gt = s.indexOf(QLatin1Char('>'));
         if (lt < 0 || gt < lt)

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void expand();
     void placeholders_data();
     void placeholders();
+    void manyGroupsEndInTime();
     void textForCodesLoadsAndRemembers();
     void importUpdatesAndAdds();
     void importRefusals();
@@ -504,6 +505,23 @@ void TestTextblocks::placeholders()
     TVKTextbausteine tb(m_home->file("p.tbs"));
     tb.today = [] { return QDate(2026, 3, 5); };
     QCOMPARE(tb.ResolvePlaceholders(text), expected);
+}
+
+void TestTextblocks::manyGroupsEndInTime()
+{
+    // Ordinary texts resolve completely; a hostile one with countless distinct groups stops early.
+    QString text;
+    for (int i = 0; i < 60000; ++i)
+        text += QString("<%1/x> ").arg(i);
+    TVKTextbausteine tb(m_home->file("p.tbs"));
+    const QString out = tb.ResolvePlaceholders(text);
+    QVERIFY(out.startsWith("0 1 2 3 "));
+    QVERIFY(out.endsWith("<59999/x> "));
+
+    QString ordinary;
+    for (int i = 0; i < 500; ++i)
+        ordinary += QString("<Herr%1/Frau> ").arg(i);
+    QVERIFY(!tb.ResolvePlaceholders(ordinary).contains('<'));
 }
 
 void TestTextblocks::textForCodesLoadsAndRemembers()
