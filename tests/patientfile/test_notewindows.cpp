@@ -2,6 +2,7 @@
 #include "db/DbQuery.h"
 #include "patientfile/NotesWindows.h"
 #include "patientfile/TVKAkte.h"
+#include "patientfile/TfrmAkteListePerson.h"
 #include "patientfile/TfrmAkteNotizen.h"
 #include "patientfile/TfrmAktennotizAnzeigen.h"
 #include "practice/TVKPraxis.h"
@@ -56,6 +57,11 @@ private Q_SLOTS:
     void closeWithChanges();
     void notesWindowPicture();
     void copyAll();
+    void documentList();
+    void documentListChoice_data();
+    void documentListChoice();
+    void documentListDelete_data();
+    void documentListDelete();
 
 private:
     // Runs action on the viewer once ShowNote has opened it modally.
@@ -64,6 +70,7 @@ private:
     qint64 addNote(const QDate &date, const QString &category, const QString &text);
     qint64 countWhere(const QString &where);
     int rowOf(const TfrmAkteNotizen &w, qint64 id);
+    qint64 addLetter(qint64 pid, const QDate &date, const QString &title, const QString &typ = QStringLiteral("STT"));
     QDate lastSaved();
 
     DataFixture fx;
@@ -596,6 +603,98 @@ void TestNoteWindows::copyAll()
     QCOMPARE(QGuiApplication::clipboard()->text(), expected);
     QCOMPARE(fx.dialogs->last().instruction, QStringLiteral("Daten in Zwischenablage kopiert"));
     QVERIFY(fx.dialogs->last().content.startsWith(QStringLiteral("Die Liste der Notizen wurden")));
+}
+
+qint64 TestNoteWindows::addLetter(qint64 pid, const QDate &date, const QString &title, const QString &typ)
+{
+    DbQuery q(dmData().DataBase, QStringLiteral("INSERT INTO dokumente (PID, Typ, DatumE, Bezeichnung, Kategorie) "
+                                                "VALUES (:PID, :T, :D, :B, 'Arztbericht')"));
+    q.bind(QStringLiteral("PID"), pid);
+    q.bind(QStringLiteral("T"), typ);
+    q.bind(QStringLiteral("D"), date);
+    q.bind(QStringLiteral("B"), title);
+    q.exec();
+    return dmData().DataBase.lastInsertId();
+}
+
+void TestNoteWindows::documentList()
+{
+    const qint64 older = addLetter(42, QDate(2020, 6, 1), QStringLiteral("Brief alt"));
+    const qint64 newer = addLetter(42, QDate(2024, 6, 1), QStringLiteral("Brief neu"));
+    addLetter(42, QDate(2025, 1, 1), QStringLiteral("Befund"), QStringLiteral("PDF"));
+    addLetter(43, QDate(2025, 1, 1), QStringLiteral("fremder Brief"));
+    TfrmAkteListePerson list(42, QStringLiteral("Dokument öffnen"));
+    QCOMPARE(list.windowTitle(), QStringLiteral(" Dokument öffnen"));
+    QCOMPARE(list.grid->rowCount(), 2);
+    QCOMPARE(list.grid->item(0, TfrmAkteListePerson::ColId)->text(), QString::number(newer));
+    QCOMPARE(list.grid->item(0, TfrmAkteListePerson::ColTyp)->text(), QStringLiteral("STT"));
+    QCOMPARE(list.grid->item(0, TfrmAkteListePerson::ColDate)->text(), QStringLiteral("01.06.2024"));
+    QCOMPARE(list.grid->item(0, TfrmAkteListePerson::ColTitle)->text(), QStringLiteral("Brief neu"));
+    QCOMPARE(list.grid->item(0, TfrmAkteListePerson::ColCategory)->text(), QStringLiteral("Arztbericht"));
+    QCOMPARE(list.grid->item(1, TfrmAkteListePerson::ColId)->text(), QString::number(older));
+    QCOMPARE(list.grid->horizontalHeaderItem(TfrmAkteListePerson::ColTitle)->text(), QStringLiteral("Eintrag"));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QString path = qEnvironmentVariable("VELTANA_GRAB_DIR");
+    if (!path.isEmpty())
+        QVERIFY(list.grab().save(path + QStringLiteral("/dokumentliste.png")));
+}
+
+void TestNoteWindows::documentListChoice_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("Öffnen") << "open" << true;
+    QTest::newRow("double click") << "double" << true;
+    QTest::newRow("Abbrechen") << "cancel" << false;
+}
+
+void TestNoteWindows::documentListChoice()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, chosen);
+    addLetter(42, QDate(2024, 6, 1), QStringLiteral("Brief neu"));
+    const qint64 older = addLetter(42, QDate(2020, 6, 1), QStringLiteral("Brief alt"));
+    QTimer::singleShot(0, this, [&] {
+        auto *list = qobject_cast<TfrmAkteListePerson *>(QApplication::activeModalWidget());
+        if (!list)
+            return;
+        list->grid->selectRow(1);
+        if (how == QLatin1String("open"))
+            list->btOeffnen->click();
+        else if (how == QLatin1String("double"))
+            Q_EMIT list->grid->cellDoubleClicked(1, TfrmAkteListePerson::ColTitle);
+        else
+            list->btAbbrechen->click();
+    });
+    QCOMPARE(TfrmAkteListePerson::Execute(nullptr, 42, QStringLiteral("Öffnen")), chosen ? older : qint64(-1));
+}
+
+void TestNoteWindows::documentListDelete_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("Dokument löschen") << 0 << true;
+    QTest::newRow("Abbrechen") << 1 << false;
+}
+
+void TestNoteWindows::documentListDelete()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    const qint64 letter = addLetter(42, QDate(2024, 6, 1), QStringLiteral("Brief"));
+    TfrmAkteListePerson list(42, QStringLiteral("Öffnen"));
+    list.grid->selectRow(0);
+    fx.dialogs->answer(answer);
+    list.deleteSelected();
+    QCOMPARE(fx.dialogs->last().instruction, QStringLiteral("Eintrag aus Patientenakte löschen?"));
+    QCOMPARE(fx.dialogs->last().content,
+             QStringLiteral("Das Dokument <b>DocID %1</b> wird aus der Datenbank gelöscht").arg(letter));
+    QCOMPARE(fx.dialogs->last().buttons, (QStringList{"Dokument löschen", "Abbrechen"}));
+    QCOMPARE(countWhere(QStringLiteral("ID=%1").arg(letter)), deleted ? 0 : 1);
+    QCOMPARE(list.grid->rowCount(), deleted ? 0 : 1);
+    // The note stays in any case.
+    QVERIFY(Akte().ReadNote(noteId));
 }
 
 QTEST_MAIN(TestNoteWindows)
