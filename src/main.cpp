@@ -12,6 +12,7 @@
 #include "db/TdmData.h"
 #include "invoicing/InvoiceEditor.h"
 #include "invoicing/InvoiceWindows.h"
+#include "patientfile/NotesWindows.h"
 #include "patientfile/PatientFileCommands.h"
 #include "patientfile/TVKAkte.h"
 #include "patients/PatientWindows.h"
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
     dmData();
     installPracticeHooks();
     installPatientFile();
+    installNotesWindows();
     installCatalogueRules();
     installInvoicingHooks();
     installBirthdayNotice();
@@ -67,6 +69,10 @@ int main(int argc, char *argv[])
     patient.addFile = &PatientFileCommands::addFile;
     patient.addFileQuiet = &PatientFileCommands::addFileQuiet;
     patient.deleteEntry = &PatientFileCommands::deleteEntry;
+    patient.notes = [](QWidget *parent, qint64 patientId) { Akte().OpenNotesWindow(parent, patientId, true); };
+    mainWindowHooks().patientNotes = [](QWidget *parent, qint64 patientId) {
+        Akte().OpenNotesWindow(parent, patientId, false);
+    };
     patient.openEntry = [](QWidget *parent, PatientRules::EntryAction action, qint64 entryId) {
         using Action = PatientRules::EntryAction;
         TVKAkte &akte = Akte();

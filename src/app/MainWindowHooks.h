@@ -21,5 +21,6 @@ struct MainWindowHooks {
     std::function<bool(QWidget *)> patientWindow;        // on the data module's current patient
     std::function<qint64(QWidget *)> patientSearch;      // the chosen patient's ID, -1 when cancelled
     std::function<bool(QWidget *)> printChooser;         // runs the chosen print job with preview
+    std::function<void(QWidget *, qint64 patientId)> patientNotes;   // the patient-file notes
 };
 MainWindowHooks &mainWindowHooks();

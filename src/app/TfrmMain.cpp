@@ -269,6 +269,7 @@ void TfrmMain::buildBar()
         {QStringLiteral("Patienten"),
          {{"Datenblatt", QStyle::SP_FileDialogDetailedView, when(bool(hooks.patientWindow), [this] { OpenPatient(); })},
           {"Neu", QStyle::SP_FileIcon, when(bool(hooks.patientWindow), [this] { NewPatient(); })},
+          {"Notizen", QStyle::SP_FileDialogInfoView, when(bool(hooks.patientNotes), [this] { PatientNotes(); })},
           {"Drucken", QStyle::SP_FileDialogListView, print}}},
         {QStringLiteral("Rechnungen"),
          {{"Daten", QStyle::SP_FileDialogContentsView, invoiceOpen},
@@ -455,6 +456,9 @@ void TfrmMain::buildPages()
         pmnuPatienten->addAction(command(QStringLiteral("Neuen Patient einfügen..."), [this] { NewPatient(); }));
     }
     pmnuPatienten->addAction(command(QStringLiteral("Patient löschen"), [this] { DeletePatient(); }));
+    if (hooks.patientNotes)
+        pmnuPatienten->addAction(command(QStringLiteral("Notizen in Patientenakte eintragen..."),
+                                         [this] { PatientNotes(); }));
     if (hooks.newInvoice)
         pmnuPatienten->addAction(command(QStringLiteral("Rechnung für aktuellen Patienten..."),
                                          [this] { NewInvoiceForPatient(); }));
@@ -856,6 +860,14 @@ void TfrmMain::SearchPatient()
     if (dmData().tbsPatienten->locateId(id) && hooks.patientWindow)
         hooks.patientWindow(this);
     RefreshPatients();
+}
+
+void TfrmMain::PatientNotes()
+{
+    DbDataset *p = dmData().tbsPatienten;
+    if (!DBStatus().Open || p->isEmpty() || !mainWindowHooks().patientNotes)
+        return;
+    mainWindowHooks().patientNotes(this, p->currentId());
 }
 
 void TfrmMain::Print()

@@ -46,6 +46,7 @@ public:
     void OpenPatient();
     void NewPatient();
     void SearchPatient();
+    void PatientNotes();
     void Print();
     void RefreshPatients();
     void RefreshInvoices();
