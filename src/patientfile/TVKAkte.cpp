@@ -64,6 +64,14 @@ QString decodeText(const QByteArray &bytes)
     return Cp1252::toUnicode(bytes);
 }
 
+// Whether the entry is stored (filing under an existing ID updates it, any other ID adds one).
+bool entryExists(DbConnection &db, qint64 entryId)
+{
+    DbQuery find(db, QStringLiteral("SELECT ID FROM dokumente WHERE ID=:ID"));
+    find.bind(QStringLiteral("ID"), entryId);
+    return find.openFirst();
+}
+
 } // namespace
 
 TVKAkte &Akte()
@@ -300,10 +308,7 @@ qint64 TVKAkte::addFile(QWidget *parent, qint64 entryId, qint64 personId, QStrin
 
     try {
         DbTransaction tx(db());
-        DbQuery find(db(), QStringLiteral("SELECT ID FROM dokumente WHERE ID=:ID"));
-        find.bind(QStringLiteral("ID"), entryId);
-        const bool found = find.openFirst();
-        find.close();
+        const bool found = entryExists(db(), entryId);
 
         DbQuery q(db());
         if (found) {
@@ -363,10 +368,7 @@ qint64 TVKAkte::SaveNote(qint64 entryId, qint64 personId, int status, const QDat
     qint64 id = -1;
     try {
         DbTransaction tx(db());
-        DbQuery find(db(), QStringLiteral("SELECT ID FROM dokumente WHERE ID=:ID"));
-        find.bind(QStringLiteral("ID"), entryId);
-        const bool found = find.openFirst();
-        find.close();
+        const bool found = entryExists(db(), entryId);
 
         DbQuery q(db());
         if (found) {
