@@ -60,5 +60,8 @@ public:
 Dialogs &dialogs();
 // Installs a replacement (tests); nullptr restores the Qt implementation.
 void setDialogs(std::unique_ptr<Dialogs> replacement);
+// The program's usual warning question: task dialog with the program title, the warning icon, the
+// consent button and "Abbrechen", which is the default. True for consent.
+bool ConfirmWarning(const QString &instruction, const QString &content, const QString &consentButton);
 // The window dialogs are centred on: the active window, else the main window when there is one.
 QWidget *dialogParent();

@@ -1,6 +1,7 @@
 #include "app/QtDialogs.h"
 
 #include "app/PasswordWindows.h"
+#include "app/TVKProg.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -63,6 +64,19 @@ Dialogs &dialogs()
 void setDialogs(std::unique_ptr<Dialogs> replacement)
 {
     g_dialogs = std::move(replacement);
+}
+
+bool ConfirmWarning(const QString &instruction, const QString &content, const QString &consentButton)
+{
+    TaskDialog d;
+    d.title = Prog().ProgramTitle;
+    d.icon = DialogIcon::Warning;
+    d.instruction = instruction;
+    d.content = content;
+    d.buttons = {consentButton, QStringLiteral("Abbrechen")};
+    d.defaultButton = 1;
+    d.cancelButton = 1;
+    return dialogs().task(d) == 0;
 }
 
 QWidget *dialogParent()

@@ -752,17 +752,11 @@ void TfrmMain::DeletePatient()
     DbDataset *p = dmData().tbsPatienten;
     if (!DBStatus().Open || p->isEmpty() || Prog().ReadOnly)
         return;
-    TaskDialog d;
-    d.title = Prog().ProgramTitle;
-    d.icon = DialogIcon::Warning;
-    d.instruction = QStringLiteral("Patient Nr. ") + QString::number(p->currentId()) + QStringLiteral(" wirklich löschen?");
-    d.content = QStringLiteral("Der ausgewählte Patient wird komplett gelöscht.<br><br><b>Achtung:<br>Dieser Vorgang "
+    if (!ConfirmWarning(QStringLiteral("Patient Nr. ") + QString::number(p->currentId()) + QStringLiteral(" wirklich löschen?"),
+                        QStringLiteral("Der ausgewählte Patient wird komplett gelöscht.<br><br><b>Achtung:<br>Dieser Vorgang "
                                "kann nicht rückgängig gemacht werden. Alle eingegebenen Daten sind anschließend "
-                               "gelöscht.</b>");
-    d.buttons = {QStringLiteral("Patient löschen"), QStringLiteral("Abbrechen")};
-    d.defaultButton = 1;
-    d.cancelButton = 1;
-    if (dialogs().task(d) != 0)
+                               "gelöscht.</b>"),
+                        QStringLiteral("Patient löschen")))
         return;
     p->remove();
     RefreshPatients();

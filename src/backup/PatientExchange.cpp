@@ -692,17 +692,11 @@ void PatientExchange::ImportPatientsCommand()
     }
     if (!practiceOpen())
         return;
-    TaskDialog ask;
-    ask.title = prog.ProgramTitle;
-    ask.instruction = QStringLiteral("Patientendaten aus XML-Datei einlesen");
-    ask.content = QStringLiteral("Im folgenden Schritt können Sie Patientendaten, die Sie als Datendatei von einer anderen "
-                                 "Praxis erhalten haben, in die eigene Praxis einfügen.<BR><BR><B>Bittel legen Sie zur "
-                                 "Sicherheit vorher eine Datensicherung an (Datei>Datensicherung>Sichern)</B>");
-    ask.icon = DialogIcon::Warning;
-    ask.buttons = {QStringLiteral("Patientendaten einlesen"), QStringLiteral("Abbrechen")};
-    ask.defaultButton = 1;
-    ask.cancelButton = 1;
-    if (dialogs().task(ask) != 0)
+    if (!ConfirmWarning(QStringLiteral("Patientendaten aus XML-Datei einlesen"),
+                        QStringLiteral("Im folgenden Schritt können Sie Patientendaten, die Sie als Datendatei von einer anderen "
+                               "Praxis erhalten haben, in die eigene Praxis einfügen.<BR><BR><B>Bittel legen Sie zur "
+                               "Sicherheit vorher eine Datensicherung an (Datei>Datensicherung>Sichern)</B>"),
+                        QStringLiteral("Patientendaten einlesen")))
         return;
     const QString docs = SpecialFolder(SpecialFolderId::Documents);
     const QString fileName = dialogs().openFile(QStringLiteral("XML-Datei öffnen..."),

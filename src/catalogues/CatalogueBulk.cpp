@@ -70,17 +70,11 @@ bool confirmAndRun(DbDataset &table, const QString &question, const QString &sql
 
 bool confirmAndClear(DbDataset &table, const QString &sql, const QString &failure)
 {
-    TaskDialog d;
-    d.title = Prog().ProgramTitle;
-    d.instruction = QStringLiteral("Tabelle wirklich löschen?");
-    d.content = QStringLiteral("Alle Einträge in der Tabelle werden komplett gelöscht.<br><br><b>Achtung:<br>Dieser "
+    if (!ConfirmWarning(QStringLiteral("Tabelle wirklich löschen?"),
+                        QStringLiteral("Alle Einträge in der Tabelle werden komplett gelöscht.<br><br><b>Achtung:<br>Dieser "
                                "Vorgang kann nicht rückgängig gemacht werden. Alle eingegebenen Daten sind "
-                               "anschließend gelöscht.</b>");
-    d.icon = DialogIcon::Warning;
-    d.buttons = {QStringLiteral("Löschen"), QStringLiteral("Abbrechen")};
-    d.defaultButton = 1;
-    d.cancelButton = 1;
-    if (dialogs().task(d) != 0)
+                               "anschließend gelöscht.</b>"),
+                        QStringLiteral("Löschen")))
         return false;
     return runStatement(table, sql, failure);
 }

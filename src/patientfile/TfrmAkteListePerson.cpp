@@ -117,16 +117,10 @@ void TfrmAkteListePerson::deleteSelected()
     const qint64 id = selectedId();
     if (id < 0)
         return;
-    TaskDialog d;
-    d.title = Prog().ProgramTitle;
-    d.instruction = QStringLiteral("Eintrag aus Patientenakte löschen?");
-    d.content = QStringLiteral("Das Dokument <b>DocID ") + QString::number(id) + QStringLiteral("</b> ")
-                + QStringLiteral("wird aus der Datenbank gelöscht");
-    d.icon = DialogIcon::Warning;
-    d.buttons = {QStringLiteral("Dokument löschen"), QStringLiteral("Abbrechen")};
-    d.defaultButton = 1;
-    d.cancelButton = 1;
-    if (dialogs().task(d) != 0)
+    if (!ConfirmWarning(QStringLiteral("Eintrag aus Patientenakte löschen?"),
+                        QStringLiteral("Das Dokument <b>DocID ") + QString::number(id) + QStringLiteral("</b> ")
+                               + QStringLiteral("wird aus der Datenbank gelöscht"),
+                        QStringLiteral("Dokument löschen")))
         return;
     Akte().DeleteEntry(id);
     loadList();

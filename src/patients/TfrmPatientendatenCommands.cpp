@@ -305,16 +305,10 @@ void TfrmPatientendaten::deleteFileEntryCommand()
     const qint64 id = selectedFileEntryId();
     if (id < 0 || !patientWindows().deleteEntry || Prog().ReadOnly)
         return;
-    TaskDialog ask;
-    ask.title = Prog().ProgramTitle;
-    ask.instruction = QStringLiteral("Eintrag aus Patientenakte löschen?");
-    ask.content = QStringLiteral("Das Dokument <b>DID ") + QString::number(id) + QStringLiteral("</b> ")
-        + QStringLiteral("wird aus der Datenbank gelöscht");
-    ask.icon = DialogIcon::Warning;
-    ask.buttons = {QStringLiteral("Dokument löschen"), QStringLiteral("Abbrechen")};
-    ask.defaultButton = 1;
-    ask.cancelButton = 1;
-    if (dialogs().task(ask) != 0)
+    if (!ConfirmWarning(QStringLiteral("Eintrag aus Patientenakte löschen?"),
+                        QStringLiteral("Das Dokument <b>DID ") + QString::number(id) + QStringLiteral("</b> ")
+                               + QStringLiteral("wird aus der Datenbank gelöscht"),
+                        QStringLiteral("Dokument löschen")))
         return;
     patientWindows().deleteEntry(id);
     RefreshAll();
